@@ -1,0 +1,13 @@
+// The main, purchases and inventory menus.
+#pragma once
+
+#include "data/session.h"
+
+namespace inv::app {
+
+// Runs the main menu until choice 7 is made.
+void main_menu(data::Session& session);
+void purchases_menu(data::Session& session);
+void inventory_menu(data::Session& session);
+
+}  // namespace inv::app

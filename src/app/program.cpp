@@ -1,0 +1,85 @@
+#include "app/program.h"
+
+#include "app/menus.h"
+#include "data/messages.h"
+#include "data/settings_files.h"
+#include "platform/failure.h"
+
+namespace inv::app {
+
+Program::Program(platform::Backend& backend, platform::FileSystem& files)
+    : machine_(backend, files),
+      ui_(machine_),
+      records_(files),
+      files_(records_),
+      bindings_(files_, settings_, values_),
+      forms_(machine_, bindings_),
+      session_{machine_, ui_, forms_, files_, settings_, values_, {}, {}} {}
+
+int Program::run() {
+  int status = 1;
+  try {
+    // The key buffers start blank (DataFile does that).
+    session_.start_date = machine_.today();
+    session_.report_date = session_.start_date;
+    forms_.init_form_engine();
+    // A failure while the settings are first written ends the run like any
+    // other: there is no way on without them.
+    data::read_tax_settings(session_);
+    data::read_price_factors(session_);
+    if (open_data_files()) {
+      main_menu(session_);
+      status = 0;
+    }
+    close_data_files();
+    if (status == 0) {
+      machine_.video().set_colors(7, 0);
+      machine_.video().clear();
+    }
+    machine_.end();
+  } catch (const platform::Failure& failure) {
+    try {
+      data::general_error_handling(session_, failure.code());
+      close_data_files();
+      machine_.end();
+    } catch (const platform::Failure&) {
+      // A failure inside the error handling ends the program at once.
+    }
+    status = 1;
+  }
+  return status;
+}
+
+bool Program::open_data_files() {
+  if (files_.open(files_.items) != 0) {
+    machine_.video().clear();
+    data::message_box(session_, "BTRIEVE FILE NOT FOUND!");
+    return false;
+  }
+  struct Later {
+    data::DataFile& file;
+    const char* message;
+  };
+  const Later later[] = {{files_.sales, "   SALES FILE NOT FOUND!      "},
+                         {files_.purchases, "   PURCHASES FILE NOT FOUND!  "},
+                         {files_.suppliers, "  SUPPLIER FILE NOT FOUND!"}};
+  for (const auto& [file, message] : later) {
+    if (files_.open(file) != 0) {
+      ui_.print_at(23, 20, message);
+      machine_.video().new_line();
+      return false;
+    }
+  }
+  return true;
+}
+
+void Program::close_data_files() {
+  // Files that are not open answer with a status, which nobody examines.
+  files_.close(files_.sales);
+  files_.close(files_.purchases);
+  files_.close(files_.items);
+  files_.close(files_.suppliers);
+  files_.stop();
+}
+
+}  // namespace inv::app

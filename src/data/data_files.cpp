@@ -1,0 +1,57 @@
+#include "data/data_files.h"
+
+#include <algorithm>
+
+namespace inv::data {
+
+DataFile::DataFile(const char* file_name, std::size_t length, std::size_t key_length)
+    : name(file_name), record_length(length), buffer(length, ' '), key(key_length, ' ') {
+  position.fill(' ');
+}
+
+int DataFiles::call(int operation, DataFile& file) {
+  return manager_.call(operation, file.position, file.buffer, file.data_length, file.key, 0);
+}
+
+void DataFiles::set_key(DataFile& file, std::string_view key) {
+  std::fill(file.key.begin(), file.key.end(), ' ');
+  std::copy_n(key.begin(), std::min(key.size(), file.key.size()), file.key.begin());
+}
+
+int DataFiles::open(DataFile& file) {
+  // Open takes the file name in the key buffer.
+  std::vector<std::uint8_t> name(file.name.begin(), file.name.end());
+  file.data_length = 0;
+  const int status = manager_.call(recman::kOpen, file.position, file.buffer, file.data_length, name, 0);
+  if (status == recman::kOk && file.data_length != file.record_length) {
+    // A data file of another shape is not ours.
+    close(file);
+    return recman::kNotADataFile;
+  }
+  return status;
+}
+
+int DataFiles::get_equal(DataFile& file, std::string_view key) {
+  set_key(file, key);
+  return call(recman::kGetEqual, file);
+}
+
+int DataFiles::get_greater_or_equal(DataFile& file, std::string_view key) {
+  set_key(file, key);
+  return call(recman::kGetGreaterOrEqual, file);
+}
+
+int DataFiles::get_less_or_equal(DataFile& file, std::string_view key) {
+  set_key(file, key);
+  return call(recman::kGetLessOrEqual, file);
+}
+
+int DataFiles::transaction(int operation) {
+  std::array<std::uint8_t, recman::kPositionBlockSize> position{};
+  std::uint16_t length = 0;
+  return manager_.call(operation, position, {}, length, {}, 0);
+}
+
+int DataFiles::stop() { return transaction(recman::kStop); }
+
+}  // namespace inv::data

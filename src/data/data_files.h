@@ -1,0 +1,82 @@
+// The four data files as the program holds them: for each a record buffer,
+// a decoded working record, a key buffer and a position block, and the calls
+// to the record manager made with them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/records.h"
+#include "recman/record_manager.h"
+
+namespace inv::data {
+
+// A data file's buffers, owned by the program for the whole run.
+struct DataFile {
+  DataFile(const char* name, std::size_t record_length, std::size_t key_length);
+
+  std::string name;
+  std::size_t record_length;
+  std::vector<std::uint8_t> buffer;                   // the record last read, or to write
+  std::vector<std::uint8_t> key;                      // key buffer, blank-filled
+  std::array<std::uint8_t, recman::kPositionBlockSize> position;  // the record manager's
+  std::uint16_t data_length = 0;
+};
+
+template <class Record>
+struct RecordFile : DataFile {
+  RecordFile() : DataFile(Layout<Record>::file_name, Layout<Record>::length, Layout<Record>::key_length) {}
+
+  Record working{};
+  // Decodes the record buffer into the working record.
+  void decode() { working = data::decode<Record>(buffer); }
+  // The record buffer decoded, without touching the working record.
+  Record record() const { return data::decode<Record>(buffer); }
+  // Stores one field of the working record into the buffer.
+  template <class Member>
+  void store(Member Record::*member) {
+    data::store(std::span<std::uint8_t>(buffer), working, member);
+  }
+  // Stores every named field of the working record into the buffer.
+  void store_all() { data::store_all(std::span<std::uint8_t>(buffer), working); }
+};
+
+class DataFiles {
+ public:
+  explicit DataFiles(recman::RecordManager& manager) : manager_(manager) {}
+
+  RecordFile<ItemRecord> items;
+  RecordFile<SaleRecord> sales;
+  RecordFile<PurchaseRecord> purchases;
+  RecordFile<SupplierRecord> suppliers;
+
+  // One record manager call with the file's buffers; returns the status.
+  int call(int operation, DataFile& file);
+  // Stores a key text into the file's key buffer (left-aligned, blank-filled, cut).
+  static void set_key(DataFile& file, std::string_view key);
+
+  int open(DataFile& file);
+  int close(DataFile& file) { return call(recman::kClose, file); }
+  int insert(DataFile& file) { return call(recman::kInsert, file); }
+  int update(DataFile& file) { return call(recman::kUpdate, file); }
+  int remove(DataFile& file) { return call(recman::kDelete, file); }
+  int get_first(DataFile& file) { return call(recman::kGetFirst, file); }
+  int get_next(DataFile& file) { return call(recman::kGetNext, file); }
+  int get_equal(DataFile& file, std::string_view key);
+  int get_greater_or_equal(DataFile& file, std::string_view key);
+  int get_less_or_equal(DataFile& file, std::string_view key);
+  // Transactions span every open file.
+  int begin_transaction() { return transaction(recman::kBeginTransaction); }
+  int end_transaction() { return transaction(recman::kEndTransaction); }
+  int abort_transaction() { return transaction(recman::kAbortTransaction); }
+  int stop();
+
+ private:
+  int transaction(int operation);
+  recman::RecordManager& manager_;
+};
+
+}  // namespace inv::data

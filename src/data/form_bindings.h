@@ -1,0 +1,26 @@
+// The bindings of the eighteen forms' fields to the working records, the
+// settings and the plain form values, and each screen's preset.
+#pragma once
+
+#include "data/data_files.h"
+#include "data/session.h"
+#include "data/settings.h"
+#include "forms/bindings.h"
+
+namespace inv::data {
+
+class FormBindings : public forms::Bindings {
+ public:
+  FormBindings(DataFiles& files, Settings& settings, FormValues& values)
+      : files_(files), settings_(settings), values_(values) {}
+
+  forms::BoundItem bound_item(int screen, int field) override;
+  void preset(int screen) override;
+
+ private:
+  DataFiles& files_;
+  Settings& settings_;
+  FormValues& values_;
+};
+
+}  // namespace inv::data

@@ -1,0 +1,22 @@
+// The message box (one message of up to 30 characters in a framed window on
+// rows 20 to 23, acknowledged with Enter) and the general error handling,
+// which shows a failure's message and lets the program end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/session.h"
+
+namespace inv::data {
+
+void message_box(Session& session, std::string_view message);
+
+// The message the general error handling shows for a failure code.
+std::string failure_message(int code);
+
+// Clears the screen and shows the failure's message in the message box;
+// the caller then ends the program.
+void general_error_handling(Session& session, int code);
+
+}  // namespace inv::data

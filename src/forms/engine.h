@@ -1,0 +1,121 @@
+// The form engine: runs one full-screen form at a time. A screen number (1
+// to 18) names a screen image and a set of field definitions; run_form shows
+// the image, presets and shows the fields, lets the operator edit them and
+// returns the key that ended the form. The values typed are then in the
+// bound items.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "forms/bindings.h"
+#include "forms/field_table.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+
+namespace inv::forms {
+
+using platform::Key;
+
+// Screen numbers.
+enum Screen : int {
+  kMqinvins = 1,
+  kMqinvcge = 2,
+  kInvmain = 3,
+  kInvmenu = 4,
+  kInvitem = 5,
+  kPurmenu = 6,
+  kSalmenu = 7,
+  kSalins = 8,
+  kSalcge = 9,
+  kPurins = 10,
+  kPurcge = 11,
+  kInvonrd = 12,
+  kInvprcg = 13,
+  kInvpcnt = 14,
+  kInvptax = 15,
+  kSalhist = 16,
+  kSuplins = 17,
+  kSuplcge = 18,
+};
+
+struct CatalogueEntry {
+  const char* name;  // image file is name + ".SCR"
+  int field_count;
+  int border_color;
+  int background_color;
+};
+// The catalogue entry of screen 1 to 18.
+const CatalogueEntry& catalogue(int screen);
+
+// The current field: its definition, as read by read_field, and its value text.
+struct CurrentField {
+  FieldDef def;
+  bool hidden = false;
+  bool display_only = false;
+  std::string value;
+};
+
+// Engine state shared by all forms.
+struct EngineState {
+  Key last_key;
+  int remembered_screen = 0;
+  int current_field = 1;
+  int field_count = 0;
+  std::string image_name;
+  int border_color = 0;
+  int background_color = 0;
+  bool insert_mode = false;
+  bool error_flag = false;
+  std::uint16_t video_segment = 0xB800;
+  std::string blank_line = std::string(79, ' ');
+  int saved_cursor_position = 1;
+  struct Geometry {
+    int row = 255, column = 255, length = 255;
+  };
+  std::array<Geometry, 129> geometry{};  // by field number 1..128
+  CurrentField field;
+};
+
+class FormEngine {
+ public:
+  FormEngine(platform::Machine& machine, Bindings& bindings);
+
+  // Video set-up, key table and engine start values; once at start-up.
+  void init_form_engine();
+  // Shows and runs a form; returns the key that ended it.
+  Key run_form(int screen);
+
+  // The pieces run_form is made of.
+  std::uint16_t detect_video_adapter();
+  void load_screen_image(std::string_view name);
+  void read_field(int screen, int field);
+  void store_field(int screen, int field);
+  void preset_form(int screen);
+  void edit_field(int screen, int field);
+  void show_field_message(int row, int column, std::string_view message);
+  void clear_message_line();
+
+  // True when the key is one of the key table's special keys.
+  bool is_special_key(const Key& key) const;
+
+  EngineState& state() { return state_; }
+  const EngineState& state() const { return state_; }
+
+ private:
+  // implementation details are the engine's own
+  platform::Machine& machine_;
+  Bindings& bindings_;
+  EngineState state_;
+  std::array<Key, 40> key_table_{};
+};
+
+// Number-to-text conversion of a bound number (what read_field shows).
+std::string number_to_text(double value);
+// Numeric value of a text: leading blanks skipped, stops at the first
+// character that cannot continue the number; empty or blank gives 0.
+double numeric_value(std::string_view text);
+
+}  // namespace inv::forms

@@ -1,0 +1,35 @@
+// What the program needs of the machine's devices: a display that shows
+// video memory, a keyboard, a speaker and a clock. Two implementations: the
+// terminal (for people) and the scripted one (for tests).
+#pragma once
+
+#include <string>
+
+#include "platform/keys.h"
+#include "platform/video.h"
+
+namespace inv::platform {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // BIOS video mode: 7 for a monochrome display, 3 for colour.
+  virtual int video_mode() const = 0;
+  // Shows video memory as it stands, then waits for one key press and
+  // returns its key code. Nothing is echoed.
+  virtual Key read_key(const Video& video) = 0;
+  // Shows video memory as it stands; true when a key press is waiting.
+  virtual bool key_waiting(const Video& video) = 0;
+  // A tone of the given frequency; a clock tick is 1/18.2 second.
+  virtual void tone(int frequency_hz, double clock_ticks) = 0;
+  // The standard beep.
+  virtual void beep() = 0;
+  // The system date, MM-DD-YYYY.
+  virtual std::string today() const = 0;
+  // The program is ending with this last screen; the terminal is restored
+  // and what the screen still says is left readable.
+  virtual void program_ended(const Video& video) = 0;
+};
+
+}  // namespace inv::platform

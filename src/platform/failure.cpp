@@ -1,0 +1,28 @@
+#include "platform/failure.h"
+
+#include <cerrno>
+
+namespace inv::platform {
+
+Failure::Failure(int code, const std::string& detail)
+    : std::runtime_error("failure " + std::to_string(code) + (detail.empty() ? "" : ": " + detail)),
+      code_(code) {}
+
+int failure_code_for_errno(int error_number) {
+  switch (error_number) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EROFS: return kWriteProtected;
+    case EACCES:
+    case EPERM: return kAccessDenied;
+    case ENXIO:
+    case ENODEV: return kDriveNotReady;
+    case EIO: return kMediaError;
+    default: return kIoError;
+  }
+}
+
+}  // namespace inv::platform

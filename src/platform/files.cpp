@@ -1,0 +1,91 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/failure.h"
+
+namespace inv::platform {
+namespace {
+
+// Writes all of bytes to fd; returns 0 or the errno of the failure.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+[[noreturn]] void fail(int error_number, const std::string& what) {
+  throw Failure(failure_code_for_errno(error_number), what);
+}
+
+}  // namespace
+
+DirectoryFiles::DirectoryFiles(std::string directory) : directory_(std::move(directory)) {}
+
+std::string DirectoryFiles::path(const std::string& name) const {
+  if (directory_.empty() || directory_ == ".") return name;
+  return directory_ + "/" + name;
+}
+
+FileRead DirectoryFiles::read(const std::string& name) {
+  FileRead result;
+  int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.failure = failure_code_for_errno(errno);
+    return result;
+  }
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.failure = failure_code_for_errno(errno);
+      break;
+    }
+    if (got == 0) break;
+    result.bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return result;
+}
+
+void DirectoryFiles::replace(const std::string& name, std::string_view contents) {
+  const std::string target = path(name);
+  const std::string temporary = target + ".new";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail(errno, temporary);
+  int error = write_all(fd, contents);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    fail(error, target);
+  }
+  // Make the rename itself durable.
+  int dir = ::open(directory_.empty() ? "." : directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void DirectoryFiles::append(const std::string& name, std::string_view bytes) {
+  int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) fail(errno, name);
+  int error = write_all(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) fail(error, name);
+}
+
+}  // namespace inv::platform

@@ -1,0 +1,30 @@
+#include "platform/printer.h"
+
+namespace inv::platform {
+namespace {
+constexpr std::size_t kBlock = 1 << 16;
+}
+
+Printer::~Printer() {
+  // A failure here cannot be reported any more; whoever ends the program
+  // normally flushes first.
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+void Printer::print_line(std::string_view line) {
+  pending_.append(line);
+  pending_.append("\r\n");
+  if (pending_.size() >= kBlock) flush();
+}
+
+void Printer::flush() {
+  if (pending_.empty()) return;
+  std::string block;
+  block.swap(pending_);
+  files_.append(kPrinterFile, block);
+}
+
+}  // namespace inv::platform

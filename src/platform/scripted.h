@@ -1,0 +1,91 @@
+// The scripted backend: a test lists the keys the operator will press and
+// reads back what the program showed and sounded.
+//
+// It models time. A key is waiting only once the program has asked for it
+// (a blocking read), unless it was typed ahead, or it arrives after a given
+// number of polls; so "discard every waiting key" and "cancel when C is
+// waiting" behave as they would at a real keyboard. When the script has no
+// key left for a read, ScriptEnded is thrown and unwinds the program.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace inv::platform {
+
+class ScriptEnded : public std::runtime_error {
+ public:
+  ScriptEnded() : std::runtime_error("the key script has ended") {}
+};
+
+struct Tone {
+  int frequency_hz;
+  double clock_ticks;
+  bool operator==(const Tone&) const = default;
+};
+
+class ScriptedBackend : public Backend {
+ public:
+  explicit ScriptedBackend(std::string today = "12-20-2026", int video_mode = 3)
+      : today_(std::move(today)), video_mode_(video_mode) {}
+
+  // Keys pressed when the program asks for them.
+  void press(const Key& key);
+  // Each character of text as one key press.
+  void type(std::string_view text);
+  // A key already in the keyboard buffer before the program asks.
+  void type_ahead(const Key& key);
+  // A key that shows up as waiting after the program has polled `polls` times.
+  void arrive_after_polls(const Key& key, int polls);
+  // Runs check on video memory when the script reaches this point, that is
+  // when the program asks for the key that follows.
+  void check(std::function<void(const Video&)> check);
+
+  std::size_t keys_left() const;
+
+  // Every tone and beep so far, in order; the beep is recorded as 800 Hz for
+  // one clock tick and also counted in beeps().
+  const std::vector<Tone>& tones() const { return tones_; }
+  int beeps() const { return beeps_; }
+  void clear_tones() {
+    tones_.clear();
+    beeps_ = 0;
+  }
+  // Times the program read a key.
+  int reads() const { return reads_; }
+
+  int video_mode() const override { return video_mode_; }
+  Key read_key(const Video& video) override;
+  bool key_waiting(const Video& video) override;
+  void tone(int frequency_hz, double clock_ticks) override;
+  void beep() override;
+  std::string today() const override { return today_; }
+  void program_ended(const Video&) override { ended_ = true; }
+  bool ended() const { return ended_; }
+
+ private:
+  enum class Arrival { kWhenAsked, kTypedAhead, kAfterPolls };
+  struct Entry {
+    Key key;
+    Arrival arrival = Arrival::kWhenAsked;
+    int polls = 0;
+    std::function<void(const Video&)> check;
+  };
+  void run_checks(const Video& video);
+
+  std::deque<Entry> script_;
+  std::vector<Tone> tones_;
+  int beeps_ = 0;
+  int reads_ = 0;
+  bool ended_ = false;
+  std::string today_;
+  int video_mode_;
+};
+
+}  // namespace inv::platform

@@ -1,0 +1,99 @@
+// The record manager: keyed files of fixed-length records, reached through
+// one call with an operation code, a position block, a data buffer, its
+// length, a key buffer and a key number. Status 0 is success.
+//
+// Each data file is an SQLite database holding the records as their exact
+// bytes, the key as a BLOB (so keys order as unsigned bytes, a shorter one
+// first), an insertion sequence that orders records with equal keys, and the
+// file's definition. All open files share one connection, each ATTACHed
+// under a name of its own, so that a transaction spans them all and commits
+// as a set. A write that fails for a disk reason (disk full, I/O error, a
+// read-only or write-protected file) throws platform::Failure with its code
+// instead of returning a status: nothing may be lost in silence.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/files.h"
+
+namespace inv::recman {
+
+enum Operation : int {
+  kOpen = 0,
+  kClose = 1,
+  kInsert = 2,
+  kUpdate = 3,
+  kDelete = 4,
+  kGetEqual = 5,
+  kGetNext = 6,
+  kGetGreaterOrEqual = 9,
+  kGetLessOrEqual = 11,
+  kGetFirst = 12,
+  kBeginTransaction = 19,
+  kEndTransaction = 20,
+  kAbortTransaction = 21,
+  kStop = 25,
+};
+
+enum Status : int {
+  kOk = 0,
+  kInvalidOperation = 1,
+  kIoError = 2,
+  kFileNotOpen = 3,
+  kKeyNotFound = 4,
+  kDuplicateKey = 5,
+  kNoCurrentRecord = 8,
+  kEndOfFile = 9,
+  kFileNotFound = 12,
+  kNotLoaded = 20,
+  kDataBufferTooShort = 22,
+  kShortPositionBlock = 23,
+  kNotADataFile = 30,
+  kTransactionError = 37,
+  kFileExists = 59,
+};
+
+inline constexpr std::size_t kPositionBlockSize = 128;
+
+// The shape of a data file, fixed when it is created.
+struct FileDefinition {
+  int record_length = 0;
+  int key_offset = 0;
+  int key_length = 0;
+  bool duplicates = false;
+};
+
+class RecordManager {
+ public:
+  // Bare file names given to Open are resolved through files.path().
+  explicit RecordManager(platform::FileSystem& files);
+  ~RecordManager();
+  RecordManager(const RecordManager&) = delete;
+  RecordManager& operator=(const RecordManager&) = delete;
+
+  // One call. For Open the key buffer holds the file name, ended by the
+  // first blank or NUL, and data_length comes back as the record length. For
+  // Insert and Update data_length is the number of bytes to write; for the
+  // Get operations it is the buffer size on entry and the record length on
+  // return. key_number must be 0.
+  int call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
+           std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Makes a new, empty data file at path with the given definition. Never
+// overwrites: an existing file gives kFileExists and is left as it was.
+// Returns a status.
+int create_data_file(const std::string& path, const FileDefinition& definition);
+
+// Reads a data file's definition without opening it for the program.
+// Returns a status; kNotADataFile when the file is not one of ours.
+int read_definition(const std::string& path, FileDefinition& definition);
+
+}  // namespace inv::recman
