@@ -54,4 +54,17 @@ int DataFiles::transaction(int operation) {
 
 int DataFiles::stop() { return transaction(recman::kStop); }
 
+std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
+  std::vector<CreatedFile> created;
+  const auto make = [&]<class Record>(Record*) {
+    const std::string name = Layout<Record>::file_name;
+    created.push_back({name, recman::create_data_file(files.path(name), definition_of<Record>())});
+  };
+  make(static_cast<ItemRecord*>(nullptr));
+  make(static_cast<SaleRecord*>(nullptr));
+  make(static_cast<PurchaseRecord*>(nullptr));
+  make(static_cast<SupplierRecord*>(nullptr));
+  return created;
+}
+
 }  // namespace inv::data

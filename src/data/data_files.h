@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "platform/files.h"
 #include "recman/record_manager.h"
 
 namespace inv::data {
@@ -78,5 +79,20 @@ class DataFiles {
   int transaction(int operation);
   recman::RecordManager& manager_;
 };
+
+// The key definition a data file of this record type is made with.
+template <class Record>
+recman::FileDefinition definition_of() {
+  return {static_cast<int>(Layout<Record>::length), 0, static_cast<int>(Layout<Record>::key_length),
+          Layout<Record>::duplicates};
+}
+
+struct CreatedFile {
+  std::string name;
+  int status;  // of recman::create_data_file: kOk, or kFileExists when it was there already
+};
+// Makes the four empty data files where `files` keeps its files; an existing
+// file is left as it is.
+std::vector<CreatedFile> create_data_files(const platform::FileSystem& files);
 
 }  // namespace inv::data
