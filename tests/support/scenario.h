@@ -1,0 +1,105 @@
+// The scenario harness: the whole program over the scripted backend, in a
+// fresh directory holding new empty data files and the built screen images.
+// A test scripts the keys, runs the program, then checks what a person could
+// check: the screen, the records in the files, the printed lines, the tones.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_files.h"
+#include "data/records.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/scripted.h"
+#include "platform/video.h"
+
+namespace inv::test {
+
+namespace keys = platform::keys;
+
+// A temporary working directory, removed at the end of the test.
+class WorkDir {
+ public:
+  struct Options {
+    bool data_files = true;
+    bool screens = true;
+    // Settings files are written so that start-up does not stop at the
+    // tax-rate screen: rate 0, both flags "N", factors 1.1 and 0.9.
+    bool settings = true;
+  };
+  WorkDir();
+  explicit WorkDir(Options options);
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  bool exists(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  void remove(std::string_view name) const;
+  // PRINTER.TXT as lines, split on CR LF; empty when nothing was printed.
+  std::vector<std::string> printed_lines() const;
+
+ private:
+  std::string path_;
+};
+
+// Adds records to a data file of the directory (before the program runs).
+template <class Record>
+void insert_records(const WorkDir& dir, const std::vector<Record>& records);
+// Every record of a data file in key order, decoded.
+template <class Record>
+std::vector<Record> read_records(const WorkDir& dir);
+// Every record of a data file in key order, as its bytes.
+std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name);
+
+// An item with the given number and description, everything else empty or 0.
+data::ItemRecord item(std::string item_no, std::string description = "TEST ITEM");
+
+class Scenario {
+ public:
+  explicit Scenario(const WorkDir& dir, std::string today = "12-20-2026", int video_mode = 3);
+  // Runs on files other than the directory's own (to inject faults).
+  Scenario(platform::FileSystem& files, std::string today = "12-20-2026");
+
+  // The keys of the script.
+  platform::ScriptedBackend& keys() { return backend_; }
+  // Shorthands: each character as a key; then Enter.
+  Scenario& type(std::string_view text);
+  Scenario& enter(std::string_view text = {});
+  Scenario& press(const platform::Key& key);
+
+  // Runs the program until it ends or the script runs out of keys. Returns
+  // the program's exit status, or -1 when the script ended first.
+  int run();
+  bool script_ended() const { return script_ended_; }
+
+  // The screen as the program left it.
+  const platform::Video& screen() const { return screen_; }
+  std::string row(int row) const { return screen_.row_text(row); }
+  // The text at a row and column, `length` characters.
+  std::string text_at(int row, int column, int length) const;
+  // True when the text stands anywhere on the screen.
+  bool shows(std::string_view text) const;
+
+  const std::vector<platform::Tone>& tones() const { return backend_.tones(); }
+  int beeps() const { return backend_.beeps(); }
+
+ private:
+  std::unique_ptr<platform::FileSystem> own_files_;
+  platform::FileSystem& files_;
+  platform::ScriptedBackend backend_;
+  platform::Video screen_;
+  bool script_ended_ = false;
+};
+
+// The text of a row of a video memory at a column.
+std::string screen_text(const platform::Video& video, int row, int column, int length);
+bool screen_shows(const platform::Video& video, std::string_view text);
+
+}  // namespace inv::test
