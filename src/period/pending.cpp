@@ -1,4 +1,5 @@
-// The period processing menu is not built yet: it beeps and returns.
+// Placeholder until the period processing menu is built: it beeps and
+// returns to the main menu.
 #include "period/period_menu.h"
 
 namespace inv::period {

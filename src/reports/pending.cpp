@@ -1,4 +1,5 @@
-// Reports that are not built yet beep and return to the menu they came from.
+// Placeholders until the inventory reports are built: each beeps and returns
+// to the inventory menu.
 #include "reports/inventory_reports.h"
 
 namespace inv::reports {
