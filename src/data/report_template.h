@@ -2,7 +2,8 @@
 // a text field is two backslashes with blanks between them, as wide as the
 // whole run; a number field is a run of "#" with optional commas among the
 // integer positions and an optional point and decimal "#"s. Text is
-// left-aligned, cut or blank-filled; numbers are rounded to the field's
+// left-aligned, cut or blank-filled; numbers are rounded (half away from
+// zero, as they read with 15 significant digits) to the field's
 // decimals and right-aligned, with a comma between groups of three integer
 // digits when the field has a comma and a leading minus sign inside the
 // field; a number too wide for its field is printed in full after "%".
@@ -23,9 +24,11 @@ class Template {
   // Parses the template once; format() may then be called any number of times.
   explicit Template(std::string_view text);
 
-  // Fills the fields in order with the values; a field without a value is
-  // left blank, values beyond the fields are ignored. A text value given to
-  // a number field, or a number to a text field, throws std::invalid_argument.
+  // Fills the fields in order with the values. With fewer values than
+  // fields the line ends after the last field that has one (the text before
+  // the first field is always printed); values beyond the fields are
+  // ignored. A text value given to a number field, or a number to a text
+  // field, throws std::invalid_argument. format_into reuses `out`.
   std::string format(std::initializer_list<TemplateValue> values) const;
   void format_into(std::string& out, std::initializer_list<TemplateValue> values) const;
 
