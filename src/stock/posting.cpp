@@ -1,0 +1,104 @@
+#include "stock/posting.h"
+
+#include <array>
+
+namespace inv::stock {
+namespace {
+
+using data::ItemRecord;
+
+// What posting one kind of transaction changes in its item.
+template <class Transaction>
+struct Posting;
+
+template <>
+struct Posting<data::PurchaseRecord> {
+  static data::RecordFile<data::PurchaseRecord>& file(data::DataFiles& files) { return files.purchases; }
+  static void apply(ItemRecord& item, const data::PurchaseRecord& purchase) {
+    post_purchase(item, purchase.quantity, purchase.unit_cost);
+  }
+  static constexpr std::array<double ItemRecord::*, 5> changed{
+      &ItemRecord::on_hand, &ItemRecord::unit_cost, &ItemRecord::last_cost, &ItemRecord::period_purchases_qty,
+      &ItemRecord::period_purchases_cost};
+};
+
+template <>
+struct Posting<data::SaleRecord> {
+  static data::RecordFile<data::SaleRecord>& file(data::DataFiles& files) { return files.sales; }
+  static void apply(ItemRecord& item, const data::SaleRecord& sale) { post_sale(item, sale.quantity, sale.unit_price); }
+  static constexpr std::array<double ItemRecord::*, 5> changed{
+      &ItemRecord::on_hand, &ItemRecord::period_sales_qty, &ItemRecord::period_sales_amount,
+      &ItemRecord::period_cost_of_sales, &ItemRecord::unit_cost};
+};
+
+template <class Transaction>
+void post_all(data::Session& session) {
+  data::DataFiles& files = session.files;
+  auto& transactions = Posting<Transaction>::file(files);
+  auto& items = files.items;
+  bool more = true;
+  while (more) {
+    // Every transaction visited is deleted, so the first one left is always
+    // the next to post: each batch starts with Get First, and no position
+    // has to outlive a commit.
+    files.begin_transaction();
+    int status = files.get_first(transactions);
+    for (int posted = 0; status == 0 && posted < kPostingBatch; ++posted) {
+      const Transaction transaction = transactions.record();
+      if (files.get_equal(items, transaction.item_no) == 0) {
+        items.decode();
+        Posting<Transaction>::apply(items.working, transaction);
+        // Only the posted figures are stored: the item's other bytes stay as read.
+        for (auto member : Posting<Transaction>::changed) items.store(member);
+        files.update(items);
+      }
+      files.remove(transactions);
+      status = files.get_next(transactions);
+    }
+    files.end_transaction();
+    more = status == 0;
+  }
+}
+
+}  // namespace
+
+void post_purchase(ItemRecord& item, double quantity, double unit_cost) {
+  const double old_unit_cost = item.unit_cost;
+  const double old_last_cost = item.last_cost;
+  item.last_cost = unit_cost;
+  const double value = quantity * unit_cost + item.on_hand * item.unit_cost;
+  item.on_hand += quantity;
+  // With (nearly) nothing on hand there is no average to take.
+  if (item.on_hand > 0.01) item.unit_cost = value / item.on_hand;
+  item.period_purchases_qty += quantity;
+  item.period_purchases_cost += unit_cost * quantity;
+  // A cost of (nearly) zero is no cost: the item keeps the one it had.
+  if (item.unit_cost < 0.001) item.unit_cost = old_unit_cost;
+  if (item.last_cost < 0.001) item.last_cost = old_last_cost;
+}
+
+void post_sale(ItemRecord& item, double quantity, double unit_price) {
+  if (quantity > item.on_hand && item.last_cost > 0.001) {
+    // What is not in stock is costed at the last purchase cost, which also
+    // becomes the item's cost from now on.
+    if (item.on_hand < 0.01) {
+      item.unit_cost = item.last_cost;
+      item.period_cost_of_sales += item.unit_cost * quantity;
+    } else {
+      item.period_cost_of_sales += item.unit_cost * item.on_hand;
+      item.unit_cost = item.last_cost;
+      item.period_cost_of_sales += item.unit_cost * (quantity - item.on_hand);
+    }
+  } else {
+    item.period_cost_of_sales += item.unit_cost * quantity;
+  }
+  item.period_sales_qty += quantity;
+  item.period_sales_amount += quantity * unit_price;
+  item.on_hand -= quantity;
+}
+
+void post_purchases(data::Session& session) { post_all<data::PurchaseRecord>(session); }
+
+void post_sales(data::Session& session) { post_all<data::SaleRecord>(session); }
+
+}  // namespace inv::stock

@@ -1,0 +1,36 @@
+// Posting waiting purchases and sales into the item master: the item update
+// for one transaction, and the walk over a transaction file that updates
+// each transaction's item and deletes the transaction.
+//
+// The walk is crash-safe: each transaction's item update and its deletion
+// are committed together, in batches, so that a run broken off anywhere
+// (a failure, a killed process, a power cut) leaves every transaction either
+// posted and gone or unposted and waiting. Running the posting again then
+// gives the figures of one uninterrupted run.
+#pragma once
+
+#include "data/records.h"
+#include "data/session.h"
+
+namespace inv::stock {
+
+// Transactions committed together. Large enough to spread the cost of a
+// synced commit, small enough that a broken-off run loses little work.
+inline constexpr int kPostingBatch = 200;
+
+// The item update for one purchase of `quantity` at `unit_cost` (tax
+// included): on hand, average unit cost, last cost and the period purchases.
+void post_purchase(data::ItemRecord& item, double quantity, double unit_cost);
+
+// The item update for one sale of `quantity` at `unit_price`: on hand, the
+// period sales and their cost. A sale beyond the stock on hand is costed at
+// the last cost for the part not in stock, when a last cost is known.
+void post_sale(data::ItemRecord& item, double quantity, double unit_price);
+
+// Posts every waiting purchase into its item and empties the purchases file.
+// A purchase of an item that is not on file is dropped.
+void post_purchases(data::Session& session);
+// The same for the sales file.
+void post_sales(data::Session& session);
+
+}  // namespace inv::stock
