@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,8 @@ enum Screen : int {
   kSuplins = 17,
   kSuplcge = 18,
 };
+inline constexpr int kFirstScreen = kMqinvins;
+inline constexpr int kLastScreen = kSuplcge;
 
 struct CatalogueEntry {
   const char* name;  // image file is name + ".SCR"
@@ -79,9 +83,13 @@ struct EngineState {
   CurrentField field;
 };
 
+// The field definitions of a screen, field 1 first. The program runs on
+// screen_fields; a different table can be handed in to run other fields.
+using FieldTable = std::span<const FieldDef> (*)(int screen);
+
 class FormEngine {
  public:
-  FormEngine(platform::Machine& machine, Bindings& bindings);
+  FormEngine(platform::Machine& machine, Bindings& bindings, FieldTable fields = screen_fields);
 
   // Video set-up, key table and engine start values; once at start-up.
   void init_form_engine();
@@ -105,9 +113,35 @@ class FormEngine {
   const EngineState& state() const { return state_; }
 
  private:
-  // implementation details are the engine's own
+  friend class FieldEditor;
+  friend class FormLoop;
+
+  // Looks a screen up in the catalogue into the engine state.
+  void look_up_screen(int screen);
+  const FieldDef& definition(int screen, int field) const;
+  bool monochrome() const { return state_.video_segment == kMonochromeSegment; }
+  // Cursor on and shaped for the insert mode.
+  void set_cursor_shape();
+  void place_cursor(int row, int column);
+
+  // The current field reshaped to its picture and shown; shown as it stands.
+  void display_formatted();
+  void display_plain();
+
+  // The character to put for a typed one, or nothing when it is refused
+  // (with its message on row 25).
+  std::optional<char> check_character(char typed, int position, int cursor_column);
+  // The check of the current field's whole value; true when it passes.
+  bool check_after_field();
+
+  // Slots after the last key hold this one-character code.
+  static inline const Key kEndOfKeyTable{'\0'};
+  static constexpr std::uint16_t kMonochromeSegment = 0xB000;
+  static constexpr std::uint16_t kColourSegment = 0xB800;
+
   platform::Machine& machine_;
   Bindings& bindings_;
+  FieldTable fields_;
   EngineState state_;
   std::array<Key, 40> key_table_{};
 };
