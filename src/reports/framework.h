@@ -62,7 +62,7 @@ bool find_item_range(data::Session& session, ItemRange& range);
 void ask_report_date(data::Session& session);
 // Clears the screen and shows "Printing Report..." with the cancel key.
 void show_printing_notice(data::Session& session);
-// Reads one waiting key, if any: true for C or c.
+// Reads one waiting key, if any: true for C or c; any other key is dropped.
 bool cancel_requested(data::Session& session);
 
 // An inventory or period report over a range of the item master.
@@ -74,7 +74,8 @@ struct ItemReport {
   int break_threshold = 60;
   // Prints the item's lines when it is selected (and adds to the totals).
   std::function<void(const data::ItemRecord&, ReportPrinter&)> print_item;
-  // Prints the totals lines (after an empty line); empty for reports without totals.
+  // Prints the totals line; run_item_report prints the empty line before it,
+  // also after a cancel. Empty for reports without totals.
   std::function<void(ReportPrinter&)> print_totals;
 };
 

@@ -1,0 +1,182 @@
+#include "reports/framework.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "data/messages.h"
+#include "ui/ui.h"
+
+namespace inv::reports {
+namespace {
+
+constexpr std::string_view kNoRecords = "NO RECORDS FOUND!";
+
+// Item numbers compare as unsigned bytes, a beginning of a longer number
+// sorting first, exactly as the record manager orders its keys.
+bool sorts_after(std::string_view a, std::string_view b) {
+  const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  return c > 0 || (c == 0 && a.size() > b.size());
+}
+
+std::string capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool cancels_dialog(int exit) { return exit == ui::kExitF10 || exit == ui::kExitF4 || exit == ui::kExitF8; }
+
+}  // namespace
+
+ReportPrinter::ReportPrinter(data::Session& session, ReportHeader header)
+    : session_(session), header_(std::move(header)) {}
+
+void ReportPrinter::print(std::string_view line) {
+  session_.machine.printer().print_line(line);
+  ++line_counter_;
+}
+
+void ReportPrinter::print_first_header() {
+  line_counter_ = 0;
+  print("   ");
+  print("");
+  print(kSeparator);
+  print(header_.title + (header_.dated ? session_.report_date : session_.start_date));
+  if (header_.empty_line_after_title) print("");
+  for (const std::string& heading : header_.headings) print(heading);
+  print(kSeparator);
+  print("");
+}
+
+void ReportPrinter::print_later_header() {
+  line_counter_ = 0;
+  print("   ");
+  print("");
+  print(kSeparator);
+  for (const std::string& heading : header_.headings) print(heading);
+  print(kSeparator);
+  print("");
+}
+
+void ReportPrinter::fill_page() {
+  while (line_counter_ < kPageLines) print("");
+  session_.machine.printer().flush();
+}
+
+void ReportPrinter::break_page_after(int threshold) {
+  if (line_counter_ <= threshold) return;
+  fill_page();
+  print_later_header();
+}
+
+bool find_item_range(data::Session& session, ItemRange& range) {
+  auto& items = session.files.items;
+  if (session.files.get_less_or_equal(items, "zzzzzzzzzzzz") != 0) {
+    data::message_box(session, kNoRecords);
+    return false;
+  }
+  const std::string file_last_item_no = items.record().item_no;
+  // The record found last stays in the buffer should nothing sort at or
+  // after blanks; its number is then the default first item.
+  session.files.get_greater_or_equal(items, std::string(12, ' '));
+  const std::string file_first_item_no = items.record().item_no;
+
+  auto& video = session.video();
+  auto& ui = session.ui;
+  video.set_colors(7, 0);
+  video.clear();
+  video.set_colors(3, 0);
+  ui.function_keys_enabled = true;
+  ui.draw_box(8, 24, 32, 3);
+  video.set_colors(6, 0);
+  ui.print_at(9, 28, "INVENTORY ITEMS TO PRINT");
+  video.set_colors(3, 0);
+  ui.draw_box(11, 24, 32, 3);
+  ui.draw_box(13, 24, 32, 3);
+  ui.print_at(12, 26, "First Item No.  " + file_first_item_no);
+  ui.print_at(14, 26, "Last Item No.   " + file_last_item_no);
+  ui.print_at(19, 34, "F10 = CANCEL");
+
+  std::array<ui::PromptField, 2> fields{
+      ui::PromptField{.row = 12, .column = 42, .length = 12, .type = 'A', .prefill = file_first_item_no, .right = 2},
+      ui::PromptField{
+          .row = 14, .column = 42, .length = 12, .type = 'A', .prefill = file_last_item_no, .left = 1, .up = 1},
+  };
+  if (cancels_dialog(ui.run_prompt(fields))) return false;
+
+  std::string first = capitals(fields[0].answer);
+  std::string last = capitals(fields[1].answer);
+  if (sorts_after(first, last)) {
+    data::message_box(session, "IMPROPER SEQUENCE!");
+    return false;
+  }
+  if (sorts_after(first, file_last_item_no)) {
+    data::message_box(session, "ERROR IN FIRST NUMBER!");
+    return false;
+  }
+  range.first_item_no = std::move(first);
+  range.last_item_no = std::move(last);
+  if (session.files.get_greater_or_equal(items, range.first_item_no) != 0) {
+    data::message_box(session, kNoRecords);
+    return false;
+  }
+  return true;
+}
+
+void ask_report_date(data::Session& session) {
+  auto& video = session.video();
+  video.set_colors(7, 0);
+  video.clear();
+  video.set_colors(6, 0);
+  session.ui.draw_box(11, 21, 35, 3);
+  session.ui.print_at(12, 25, "Date of Report:");
+  session.report_date = session.ui.prompt(12, 42, 10, 'A', session.machine.today()).text;
+}
+
+void show_printing_notice(data::Session& session) {
+  auto& video = session.video();
+  video.set_colors(3, 0);
+  video.clear();
+  video.set_colors(6, 0);
+  session.ui.draw_box(11, 27, 26, 3);
+  session.ui.draw_box(13, 27, 26, 3);
+  session.ui.print_at(12, 29, "Printing Report...   ");
+  video.set_colors(7, 0);
+  session.ui.print_at(14, 29, "Press <C> to Cancel. ");
+}
+
+bool cancel_requested(data::Session& session) {
+  if (!session.machine.key_waiting()) return false;
+  const platform::Key key = session.machine.read_key();
+  return key == "C" || key == "c";
+}
+
+void run_item_report(data::Session& session, const ItemReport& report) {
+  ItemRange range;
+  if (!find_item_range(session, range)) return;
+  if (report.header.dated) ask_report_date(session);
+  show_printing_notice(session);
+
+  ReportPrinter printer(session, report.header);
+  printer.print_first_header();
+  auto& items = session.files.items;
+  // find_item_range has read the first item of the range.
+  for (int status = 0; status == 0; status = session.files.get_next(items)) {
+    items.decode();
+    if (report.cancel_before_record && cancel_requested(session)) break;
+    if (sorts_after(items.working.item_no, range.last_item_no)) break;
+    report.print_item(items.working, printer);
+    if (!report.cancel_before_record && cancel_requested(session)) break;
+    printer.break_page_after(report.break_threshold);
+  }
+  if (report.print_totals) {
+    printer.print("");
+    report.print_totals(printer);
+  }
+  printer.fill_page();
+}
+
+}  // namespace inv::reports
