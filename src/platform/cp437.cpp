@@ -60,6 +60,8 @@ std::unordered_map<char32_t, std::uint8_t> make_reverse_table() {
 
 std::string_view cp437_glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
+char32_t cp437_code_point(std::uint8_t byte) { return decode_utf8(kGlyphs[byte]); }
+
 std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
   static const auto table = make_reverse_table();
   if (auto it = table.find(code_point); it != table.end()) return it->second;
