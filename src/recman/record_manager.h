@@ -45,10 +45,13 @@ enum Status : int {
   kFileNotOpen = 3,
   kKeyNotFound = 4,
   kDuplicateKey = 5,
+  kInvalidKeyNumber = 6,
   kNoCurrentRecord = 8,
   kEndOfFile = 9,
+  kKeyNotModifiable = 10,  // an Update that would change the record's key
   kFileNotFound = 12,
   kNotLoaded = 20,
+  kKeyBufferTooShort = 21,
   kDataBufferTooShort = 22,
   kShortPositionBlock = 23,
   kNotADataFile = 30,
@@ -79,6 +82,14 @@ class RecordManager {
   // Insert and Update data_length is the number of bytes to write; for the
   // Get operations it is the buffer size on entry and the record length on
   // return. key_number must be 0.
+  //
+  // A successful Get or Insert makes its record the current one of the
+  // position block and copies the record's key into the key buffer; Update
+  // and Delete act on the current record, and Get Next goes on from it (from
+  // where it stood, after a Delete). A Get that finds nothing leaves the
+  // buffers as they were and the position block without a current record. A
+  // write that fails inside a transaction undoes the whole transaction
+  // before the failure is thrown.
   int call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
            std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number);
 
@@ -89,7 +100,9 @@ class RecordManager {
 
 // Makes a new, empty data file at path with the given definition. Never
 // overwrites: an existing file gives kFileExists and is left as it was.
-// Returns a status.
+// Returns a status (kFileNotFound when the directory is missing,
+// kInvalidOperation for a definition no file can have); a disk or permission
+// failure throws platform::Failure and leaves nothing behind.
 int create_data_file(const std::string& path, const FileDefinition& definition);
 
 // Reads a data file's definition without opening it for the program.

@@ -1,0 +1,121 @@
+#include "recman/check.h"
+
+#include <algorithm>
+
+#include "recman/data_file_format.h"
+#include "recman/sqlite_support.h"
+
+namespace inv::recman {
+namespace {
+
+// Enough to show what is wrong without burying it.
+constexpr std::size_t kMostFaults = 50;
+
+class Faults {
+ public:
+  explicit Faults(std::vector<std::string>& list) : list_(list) {}
+  void add(std::string fault) {
+    if (list_.size() < kMostFaults) {
+      list_.push_back(std::move(fault));
+    } else {
+      ++dropped_;
+    }
+  }
+  // Says how many were left out.
+  void finish() {
+    if (dropped_ > 0) list_.push_back("... and " + std::to_string(dropped_) + " more");
+  }
+
+ private:
+  std::vector<std::string>& list_;
+  std::size_t dropped_ = 0;
+};
+
+void check_store(sqlite3* db, Faults& faults) {
+  int result = SQLITE_OK;
+  Statement statement = prepare(db, "PRAGMA integrity_check(100)", result);
+  if (!statement) {
+    faults.add(std::string("store: ") + sqlite3_errmsg(db));
+    return;
+  }
+  Running row(statement.get());
+  while ((result = row.step()) == SQLITE_ROW) {
+    if (row.text(0) != "ok") faults.add("store: " + std::string(row.text(0)));
+  }
+  if (result != SQLITE_DONE) faults.add(std::string("store: ") + sqlite3_errmsg(db));
+}
+
+void check_records(sqlite3* db, const FileDefinition& definition, FileReport& report, Faults& faults) {
+  int result = SQLITE_OK;
+  Statement statement = prepare(db, "SELECT seq, key, data FROM records ORDER BY seq", result);
+  if (!statement) {
+    faults.add(std::string("records: ") + sqlite3_errmsg(db));
+    return;
+  }
+  const auto record_length = static_cast<std::size_t>(definition.record_length);
+  const auto key_length = static_cast<std::size_t>(definition.key_length);
+  const auto key_offset = static_cast<std::size_t>(definition.key_offset);
+  std::int64_t highest_seq = 0;
+  Running row(statement.get());
+  while ((result = row.step()) == SQLITE_ROW) {
+    ++report.records;
+    const std::int64_t seq = row.integer(0);
+    highest_seq = std::max(highest_seq, seq);
+    const std::string which = "record " + std::to_string(seq) + ": ";
+    const auto key = row.blob(1);
+    const auto data = row.blob(2);
+    if (row.type(2) != SQLITE_BLOB || data.size() != record_length) {
+      faults.add(which + std::to_string(data.size()) + " bytes where records have " + std::to_string(record_length));
+      continue;
+    }
+    if (row.type(1) != SQLITE_BLOB || key.size() != key_length) {
+      faults.add(which + "key of " + std::to_string(key.size()) + " bytes where keys have " +
+                 std::to_string(key_length));
+      continue;
+    }
+    if (!std::equal(key.begin(), key.end(), data.begin() + static_cast<std::ptrdiff_t>(key_offset))) {
+      faults.add(which + "key differs from the record's bytes " + std::to_string(key_offset) + "-" +
+                 std::to_string(key_offset + key_length - 1));
+    }
+  }
+  if (result != SQLITE_DONE) {
+    faults.add(std::string("records: ") + sqlite3_errmsg(db));
+    return;
+  }
+
+  // A sequence behind the highest record would hand out a number again.
+  Statement sequence = prepare(db, "SELECT seq FROM sqlite_sequence WHERE name = 'records'", result);
+  if (!sequence) {
+    faults.add(std::string("sequence: ") + sqlite3_errmsg(db));
+    return;
+  }
+  Running next(sequence.get());
+  result = next.step();
+  const std::int64_t issued = result == SQLITE_ROW ? next.integer(0) : 0;
+  if ((result != SQLITE_ROW && result != SQLITE_DONE) || issued < highest_seq) {
+    faults.add("sequence: " + std::to_string(issued) + " is behind record " + std::to_string(highest_seq));
+  }
+}
+
+}  // namespace
+
+FileReport check_data_file(const std::string& path) {
+  FileReport report;
+  report.status = probe_data_file(path);
+  if (report.status != kOk) return report;
+  int result = SQLITE_OK;
+  Connection db = open_connection(path, SQLITE_OPEN_READWRITE, result);
+  if (!db) {
+    report.status = kIoError;
+    report.faults.push_back(std::string("open: ") + sqlite3_errstr(result));
+    return report;
+  }
+  Faults faults(report.faults);
+  report.status = read_schema_definition(db.get(), "main", report.definition);
+  check_store(db.get(), faults);
+  if (report.status == kOk) check_records(db.get(), report.definition, report, faults);
+  faults.finish();
+  return report;
+}
+
+}  // namespace inv::recman

@@ -1,0 +1,84 @@
+#include "recman/sqlite_support.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+
+namespace inv::recman {
+
+Connection open_connection(const std::string& path, int flags, int& result) {
+  sqlite3* raw = nullptr;
+  result = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+  Connection db(raw);
+  if (result != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(raw, kBusyWaitMilliseconds);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  return db;
+}
+
+Statement prepare(sqlite3* db, std::string_view sql, int& result) {
+  sqlite3_stmt* raw = nullptr;
+  result = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  Statement statement(raw);
+  if (result != SQLITE_OK) return nullptr;
+  return statement;
+}
+
+int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void Running::bind(int index, std::span<const std::uint8_t> bytes) {
+  // A null pointer would bind NULL rather than an empty BLOB.
+  if (bytes.empty()) {
+    sqlite3_bind_zeroblob(statement_, index, 0);
+  } else {
+    sqlite3_bind_blob(statement_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+  }
+}
+
+std::span<const std::uint8_t> Running::blob(int column) const {
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+  if (bytes == nullptr) return {};
+  return {bytes, size};
+}
+
+std::string_view Running::text(int column) const {
+  const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  if (chars == nullptr) return {};
+  return {chars, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+int failure_code_of(sqlite3* db, int result, const std::string& path) {
+  const int system_error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  switch (result & 0xff) {
+    case SQLITE_FULL: return platform::kDiskFull;
+    case SQLITE_READONLY:
+      // SQLite opens a file it may not write read-only and says so only when
+      // a write comes; the file system tells why.
+      if (::access(path.c_str(), W_OK) != 0) return platform::failure_code_for_errno(errno);
+      return platform::kWriteProtected;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return platform::kAccessDenied;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return system_error != 0 ? platform::failure_code_for_errno(system_error) : platform::kIoError;
+    default: return platform::kIoError;
+  }
+}
+
+std::string quoted(std::string_view identifier) {
+  std::string result = "\"";
+  for (char c : identifier) {
+    if (c == '"') result += '"';
+    result += c;
+  }
+  result += '"';
+  return result;
+}
+
+}  // namespace inv::recman

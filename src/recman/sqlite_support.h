@@ -1,0 +1,69 @@
+// Small owning wrappers over SQLite handles and the translation of SQLite's
+// write errors into failure codes. Private to the record manager.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace inv::recman {
+
+struct FinalizeStatement {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+struct CloseConnection {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+// How long a call waits for another process's lock before it gives up.
+inline constexpr int kBusyWaitMilliseconds = 60'000;
+
+// Opens a connection for the data files: single-threaded, extended result
+// codes, waiting for other processes' locks, and a schema that cannot run
+// code of its own (no triggers, no views, nothing untrusted), since any file
+// handed to Open may come from anywhere.
+Connection open_connection(const std::string& path, int flags, int& result);
+
+// Prepares a statement kept for as long as its file is open.
+Statement prepare(sqlite3* db, std::string_view sql, int& result);
+
+// Runs SQL that returns no rows; returns SQLite's result code.
+int execute(sqlite3* db, const char* sql);
+
+// A statement in use. Resetting it when the scope ends ends the implicit
+// read transaction, so no lock outlives the call that took it.
+class Running {
+ public:
+  explicit Running(sqlite3_stmt* statement) : statement_(statement) {}
+  ~Running() { sqlite3_reset(statement_); }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // Binds bytes without copying them; they must outlive the scope.
+  void bind(int index, std::span<const std::uint8_t> bytes);
+  void bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+  int step() { return sqlite3_step(statement_); }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::span<const std::uint8_t> blob(int column) const;
+  std::string_view text(int column) const;
+  int type(int column) const { return sqlite3_column_type(statement_, column); }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// The failure code for a write that SQLite refused for a reason of the disk
+// or the file: a full disk, an I/O error, a file that may not be written.
+int failure_code_of(sqlite3* db, int result, const std::string& path);
+
+// An SQL identifier in double quotes.
+std::string quoted(std::string_view identifier);
+
+}  // namespace inv::recman

@@ -1,0 +1,156 @@
+#include "recman/recman_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace inv::recman::testing {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/recman-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::names() const {
+  std::vector<std::string> result;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) result.push_back(entry.path().filename());
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Snapshot snapshot(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  return {read_bytes(path), static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+std::string make_record(const FileDefinition& definition, std::string_view key, std::string_view rest) {
+  std::string record(static_cast<std::size_t>(definition.record_length), '.');
+  const auto offset = static_cast<std::size_t>(definition.key_offset);
+  const auto key_length = static_cast<std::size_t>(definition.key_length);
+  std::string padded(key.substr(0, key_length));
+  padded.resize(key_length, ' ');
+  record.replace(offset, key_length, padded);
+  const std::size_t room = record.size() - offset - key_length;
+  record.replace(offset + key_length, std::min(rest.size(), room), rest.substr(0, room));
+  return record;
+}
+
+std::string key_of(const FileDefinition& definition, std::string_view record) {
+  return std::string(
+      record.substr(static_cast<std::size_t>(definition.key_offset), static_cast<std::size_t>(definition.key_length)));
+}
+
+Block::Block(RecordManager& owner, const FileDefinition& shape)
+    : manager(owner),
+      definition(shape),
+      data(static_cast<std::size_t>(shape.record_length), '#'),
+      key(static_cast<std::size_t>(shape.key_length), ' ') {
+  position.fill(' ');
+}
+
+int Block::open(std::string_view name) {
+  std::vector<std::uint8_t> name_buffer(name.begin(), name.end());
+  length = 0;
+  return manager.call(kOpen, position, data, length, name_buffer, 0);
+}
+
+int Block::call(int operation) { return manager.call(operation, position, data, length, key, 0); }
+
+int Block::get(int operation, std::string_view key_text) {
+  std::fill(key.begin(), key.end(), ' ');
+  std::copy_n(key_text.begin(), std::min(key_text.size(), key.size()), key.begin());
+  return call(operation);
+}
+
+void Block::set_data(std::string_view record) {
+  data.assign(record.begin(), record.end());
+  length = static_cast<std::uint16_t>(record.size());
+}
+
+int Block::insert(std::string_view record) {
+  set_data(record);
+  return call(kInsert);
+}
+
+int Block::update(std::string_view record) {
+  set_data(record);
+  return call(kUpdate);
+}
+
+std::vector<std::string> scan(Block& block) {
+  std::vector<std::string> records;
+  for (int status = block.call(kGetFirst); status == kOk; status = block.call(kGetNext)) {
+    records.push_back(block.record());
+  }
+  return records;
+}
+
+std::vector<std::string> scan_keys(Block& block) {
+  std::vector<std::string> keys;
+  for (const auto& record : scan(block)) keys.push_back(key_of(block.definition, record));
+  return keys;
+}
+
+void RecmanTest::make(const std::string& name, const FileDefinition& definition) {
+  ASSERT_EQ(create_data_file(dir.file(name), definition), kOk) << name;
+}
+
+Block& RecmanTest::make_open(const std::string& name, const FileDefinition& definition) {
+  make(name, definition);
+  Block& opened = block(definition);
+  EXPECT_EQ(opened.open(name), kOk) << name;
+  return opened;
+}
+
+int run_in_child(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int code = 100;
+    try {
+      code = body();
+    } catch (...) {
+      code = 101;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+bool drop_privileges() {
+  if (::geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::geteuid() == kNobody;
+}
+
+}  // namespace inv::recman::testing

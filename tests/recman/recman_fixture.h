@@ -1,0 +1,118 @@
+// Helpers for the record manager's tests: a fresh directory per test, data
+// files made in it, position blocks with their buffers, and children that
+// work on the same files from another process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "recman/record_manager.h"
+
+namespace inv::recman::testing {
+
+// Record shapes used throughout: 20-byte records with a 5-byte key at the
+// front, unique or with duplicates, and one whose key sits inside the record.
+inline constexpr FileDefinition kUnique{20, 0, 5, false};
+inline constexpr FileDefinition kDuplicates{20, 0, 5, true};
+inline constexpr FileDefinition kInnerKey{20, 3, 4, false};
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // The names in the directory, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::string path_;
+};
+
+std::string read_bytes(const std::string& path);
+void write_bytes(const std::string& path, std::string_view bytes);
+
+// A file's bytes and modification time, to show that it was left alone.
+struct Snapshot {
+  std::string bytes;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+Snapshot snapshot(const std::string& path);
+
+// A record of the definition's length: `key` at the key offset, `rest`
+// after the key, dots elsewhere.
+std::string make_record(const FileDefinition& definition, std::string_view key, std::string_view rest = {});
+// The key of a record of that definition.
+std::string key_of(const FileDefinition& definition, std::string_view record);
+
+// One position block with its record buffer, key buffer and data length.
+class Block {
+ public:
+  Block(RecordManager& manager, const FileDefinition& definition);
+
+  int open(std::string_view name);
+  int close() { return call(kClose); }
+  // One call with the buffers as they stand.
+  int call(int operation);
+  // A Get that takes a key: the key text is stored blank-filled first.
+  int get(int operation, std::string_view key);
+  int insert(std::string_view record);
+  int update(std::string_view record);
+  std::string record() const { return {data.begin(), data.end()}; }
+  std::string record_key() const { return key_of(definition, record()); }
+
+  RecordManager& manager;
+  FileDefinition definition;
+  std::array<std::uint8_t, kPositionBlockSize> position;
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> key;
+  std::uint16_t length = 0;
+
+ private:
+  void set_data(std::string_view record);
+};
+
+// Every record of the open file, read with Get First and Get Next.
+std::vector<std::string> scan(Block& block);
+// The keys of those records.
+std::vector<std::string> scan_keys(Block& block);
+
+// A test with a fresh directory and a record manager over it.
+class RecmanTest : public ::testing::Test {
+ protected:
+  // Makes a data file in the directory.
+  void make(const std::string& name, const FileDefinition& definition);
+  // A new block over the manager, not yet open.
+  Block& block(const FileDefinition& definition) { return blocks_.emplace_back(manager, definition); }
+  // Makes the file and opens it in a new block.
+  Block& make_open(const std::string& name, const FileDefinition& definition);
+
+  TempDir dir;
+  platform::DirectoryFiles files{dir.path()};
+  RecordManager manager{files};
+
+ private:
+  std::deque<Block> blocks_;
+};
+
+// Runs body in a child process and returns its exit status, or 128 plus the
+// signal that ended it. The child never returns into the test.
+int run_in_child(const std::function<int()>& body);
+
+// Runs the rest of a child as an unprivileged user when the tests run as
+// root, who may write any file; returns false when that fails.
+bool drop_privileges();
+
+}  // namespace inv::recman::testing
