@@ -1,0 +1,103 @@
+// Start-up and exit: the opening of the four data files in their order,
+// the message for each one that cannot be opened, and choice 7.
+#include <gtest/gtest.h>
+
+#include "support/scenario.h"
+
+namespace inv::test {
+namespace {
+
+struct MissingFile {
+  const char* name;
+  const char* message;  // at row 23, column 20
+};
+
+class StartupWithMissingFile : public ::testing::TestWithParam<MissingFile> {};
+
+TEST_P(StartupWithMissingFile, ShowsItsMessageAndEndsAtOnce) {
+  WorkDir dir;
+  dir.remove(GetParam().name);
+  Scenario scenario(dir);
+  EXPECT_EQ(scenario.run(), 1);
+  EXPECT_FALSE(scenario.script_ended()) << "the program must not wait for a key";
+  const std::string message = GetParam().message;
+  EXPECT_EQ(scenario.text_at(23, 20, static_cast<int>(message.size())), message);
+  EXPECT_EQ(scenario.screen().cursor_row(), 24) << "the message is followed by a line end";
+  EXPECT_EQ(scenario.screen().cursor_column(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LaterFiles, StartupWithMissingFile,
+                         ::testing::Values(MissingFile{"MQINVSAL.DAT", "   SALES FILE NOT FOUND!      "},
+                                           MissingFile{"MQINVPUR.DAT", "   PURCHASES FILE NOT FOUND!  "},
+                                           MissingFile{"MQINVSPL.DAT", "  SUPPLIER FILE NOT FOUND!"}));
+
+// The item master comes first; without it the message box waits for Enter.
+TEST(Startup, MissingItemMasterShowsTheMessageBoxAndEndsAfterEnter) {
+  WorkDir dir;
+  dir.remove("MQINVMAS.DAT");
+  Scenario scenario(dir);
+  bool box_seen = false;
+  scenario.keys().check([&](const platform::Video& video) {
+    box_seen = screen_text(video, 21, 25, 31) == " BTRIEVE FILE NOT FOUND!       " &&
+               screen_text(video, 22, 25, 30) == " Press  ENTER  to continue... ";
+    // Nothing else is on the screen: it was cleared first.
+    EXPECT_EQ(video.row_text(1), std::string(80, ' '));
+  });
+  scenario.press(keys::kEnter);
+  EXPECT_EQ(scenario.run(), 1);
+  EXPECT_TRUE(box_seen);
+  EXPECT_FALSE(scenario.script_ended());
+  EXPECT_EQ(scenario.beeps(), 1) << "the message box beeps when it opens";
+}
+
+// Files that are not the program's data files do not open, and are left as they were.
+TEST(Startup, ItemMasterThatIsNotADataFileIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a text file", "ITEM NUMBER,DESCRIPTION\r\nA1,BOLTS\r\n"},
+      {"an empty file", ""},
+      {"a truncated database", std::string("SQLite format 3\0", 16) + std::string(84, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkDir dir;
+    dir.write("MQINVMAS.DAT", c.bytes);
+    Scenario scenario(dir);
+    scenario.press(keys::kEnter);
+    EXPECT_EQ(scenario.run(), 1);
+    EXPECT_EQ(scenario.text_at(21, 26, 23), "BTRIEVE FILE NOT FOUND!");
+    EXPECT_EQ(dir.read("MQINVMAS.DAT"), c.bytes);
+  }
+}
+
+TEST(Startup, AnotherDataFileInPlaceOfTheItemMasterIsRefused) {
+  WorkDir dir;
+  // The supplier file has the wrong record length for an item master.
+  dir.write("MQINVMAS.DAT", dir.read("MQINVSPL.DAT"));
+  Scenario scenario(dir);
+  scenario.press(keys::kEnter);
+  EXPECT_EQ(scenario.run(), 1);
+  EXPECT_EQ(scenario.text_at(21, 26, 23), "BTRIEVE FILE NOT FOUND!");
+}
+
+TEST(Exit, ChoiceSevenClearsTheScreenAndEnds) {
+  WorkDir dir;
+  Scenario scenario(dir);
+  scenario.enter("7");
+  EXPECT_EQ(scenario.run(), 0);
+  EXPECT_FALSE(scenario.script_ended());
+  for (int row = 1; row <= platform::kRows; ++row) {
+    EXPECT_EQ(scenario.row(row), std::string(80, ' ')) << "row " << row;
+  }
+  EXPECT_EQ(scenario.screen().attr_at(1, 1), platform::attribute(7, 0));
+  // The files were closed in order: they open again at once.
+  Scenario again(dir);
+  again.enter("7");
+  EXPECT_EQ(again.run(), 0);
+}
+
+}  // namespace
+}  // namespace inv::test
