@@ -11,7 +11,7 @@ namespace inv::forms {
 
 struct CharacterVerdict {
   bool accepted = false;
-  char character = 0;       // the character to put (a capital for "!", "L", "Y")
+  char character = 0;        // the character to put (a capital for "!", "L", "Y")
   std::string_view message;  // why it was refused
 };
 

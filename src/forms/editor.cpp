@@ -127,8 +127,12 @@ void FieldEditor::act_on_special_key(const Key& key) {
 void FieldEditor::type_point() {
   if (decimal_position_ > position_) {
     std::string& value = field().value;
-    const std::string tail = decimal_position_ <= length() ? value.substr(static_cast<std::size_t>(decimal_position_ - 1)) : "";
-    value = (position_ == 1 ? std::string("0") : value.substr(0, static_cast<std::size_t>(position_ - 1))) + tail;
+    const std::string tail =
+        decimal_position_ <= length() ? value.substr(static_cast<std::size_t>(decimal_position_ - 1)) : "";
+    // What stands before the cursor, and the last position too when the
+    // cursor stopped there after typing (as Enter keeps it).
+    const int kept = at_end_ ? position_ : position_ - 1;
+    value = (kept == 0 ? std::string("0") : value.substr(0, static_cast<std::size_t>(kept))) + tail;
     engine_.display_formatted();
     value.resize(static_cast<std::size_t>(length()), ' ');
     position_ = decimal_position_ + 1;
@@ -221,8 +225,9 @@ void FieldEditor::delete_character() {
   int k = 0;
   while (n - p > k && !is_literal(p + 1 + k)) ++k;
   const std::string& old = field().value;
-  field().value = old.substr(0, static_cast<std::size_t>(p - 1)) + old.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(k)) +
-                  " " + old.substr(static_cast<std::size_t>(p + k));
+  field().value = old.substr(0, static_cast<std::size_t>(p - 1)) +
+                  old.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(k)) + " " +
+                  old.substr(static_cast<std::size_t>(p + k));
   --position_;
   engine_.display_plain();
   advance();

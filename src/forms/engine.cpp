@@ -18,12 +18,12 @@ void FormEngine::init_form_engine() {
   video.clear();
   detect_video_adapter();
 
-  const Key table[] = {keys::kEsc,       keys::kTab,       keys::kBackspace, keys::kHome,      keys::kEnd,
-                       keys::kDel,       keys::kIns,       keys::kShiftTab,  keys::kEnter,     keys::kPgDn,
-                       keys::kPgUp,      keys::kLeft,      keys::kRight,     keys::kUp,        keys::kDown,
-                       keys::kCtrlHome,  keys::kCtrlEnd,   keys::kCtrlLeft,  keys::kCtrlRight, keys::kCtrlPgUp,
-                       keys::kCtrlPgDn,  keys::kF1,        keys::kF2,        keys::kF3,        keys::kF4,
-                       keys::kF5,        keys::kF6,        keys::kF7,        keys::kF8,        keys::kF9,
+  const Key table[] = {keys::kEsc,      keys::kTab,     keys::kBackspace, keys::kHome,      keys::kEnd,
+                       keys::kDel,      keys::kIns,     keys::kShiftTab,  keys::kEnter,     keys::kPgDn,
+                       keys::kPgUp,     keys::kLeft,    keys::kRight,     keys::kUp,        keys::kDown,
+                       keys::kCtrlHome, keys::kCtrlEnd, keys::kCtrlLeft,  keys::kCtrlRight, keys::kCtrlPgUp,
+                       keys::kCtrlPgDn, keys::kF1,      keys::kF2,        keys::kF3,        keys::kF4,
+                       keys::kF5,       keys::kF6,      keys::kF7,        keys::kF8,        keys::kF9,
                        keys::kF10};
   key_table_.fill(kEndOfKeyTable);
   std::copy(std::begin(table), std::end(table), key_table_.begin());

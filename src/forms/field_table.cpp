@@ -30,7 +30,9 @@ FieldDef number(int fg, int bg, int row, int column, std::string picture, Access
   return def;
 }
 
-FieldDef menu_choice(int row, int column) { return number(kBlack, kWhite, row, column, "##", kEntered, kRequired, 'I'); }
+FieldDef menu_choice(int row, int column) {
+  return number(kBlack, kWhite, row, column, "##", kEntered, kRequired, 'I');
+}
 
 std::string xs(int count) { return std::string(static_cast<std::size_t>(count), 'X'); }
 std::string capitals(int count) { return std::string(static_cast<std::size_t>(count), '!'); }
@@ -74,13 +76,13 @@ void add_supplier_form(std::vector<FieldDef>& table, int number_bg, int entry_bg
 
 std::vector<FieldDef> build_table() {
   std::vector<FieldDef> t;
-  add_item_form(t, kGreen);  // MQINVINS
-  add_item_form(t, kWhite);  // MQINVCGE
-  t.push_back(menu_choice(20, 42));  // INVMAIN
-  t.push_back(menu_choice(21, 41));  // INVMENU
+  add_item_form(t, kGreen);                                                      // MQINVINS
+  add_item_form(t, kWhite);                                                      // MQINVCGE
+  t.push_back(menu_choice(20, 42));                                              // INVMAIN
+  t.push_back(menu_choice(21, 41));                                              // INVMENU
   t.push_back(text(kBlack, kWhite, 12, 43, capitals(12), kEntered, kRequired));  // INVITEM
-  t.push_back(menu_choice(18, 42));  // PURMENU
-  t.push_back(menu_choice(19, 44));  // SALMENU
+  t.push_back(menu_choice(18, 42));                                              // PURMENU
+  t.push_back(menu_choice(19, 44));                                              // SALMENU
 
   // SALINS
   t.push_back(text(kBlack, kGreen, 9, 24, xs(12), kShown));

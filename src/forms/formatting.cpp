@@ -19,8 +19,8 @@ std::string plain_decimal(double magnitude) {
   if (magnitude == 0) return "0";
   char buffer[64];
   // d.dddddddddddddde±x: the digits and where the point goes.
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                                    kSignificantDigits - 1);
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, kSignificantDigits - 1);
   const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = scientific.find('e');
   std::string digits;

@@ -38,8 +38,8 @@ void FormEngine::load_screen_image(std::string_view name) {
   } else if (static_cast<unsigned char>(file.bytes[0]) != kSignature) {
     failure = LoadFailure{platform::kBadFileFormat, kCheckingSignature};
   } else {
-    const std::size_t length =
-        static_cast<unsigned char>(file.bytes[5]) | static_cast<std::size_t>(static_cast<unsigned char>(file.bytes[6])) << 8;
+    const std::size_t length = static_cast<unsigned char>(file.bytes[5]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(file.bytes[6])) << 8;
     if (file.bytes.size() - kHeaderSize < length) {
       failure = LoadFailure{platform::kShortFile, kReadingData};
     } else {

@@ -1,9 +1,10 @@
 // The character check, the date check and the message line they report on.
+#include "forms/checks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "forms/checks.h"
 #include "forms/form_rig.h"
 #include "forms/formatting.h"
 
@@ -53,8 +54,12 @@ TEST(CharacterCheck, RefusalsShowTheirMessageCentredOnRow25) {
     std::string_view message;
     int column;
   } cases[] = {
-      {'a', '#', 'B', kDigitsSignsBlanks, 12}, {'1', 'A', 'S', kLettersOnly, 6}, {'-', 'N', 'S', kLettersDigits, 8},
-      {'-', '9', 'S', kDigitsOnly, 19},        {'x', '9', 'B', kDigitsSigns, 16}, {'x', 'L', 'S', kLogical, 13},
+      {'a', '#', 'B', kDigitsSignsBlanks, 12},
+      {'1', 'A', 'S', kLettersOnly, 6},
+      {'-', 'N', 'S', kLettersDigits, 8},
+      {'-', '9', 'S', kDigitsOnly, 19},
+      {'x', '9', 'B', kDigitsSigns, 16},
+      {'x', 'L', 'S', kLogical, 13},
       {'t', 'Y', 'S', kYesNo, 15},
   };
   for (const auto& c : cases) {
@@ -100,23 +105,11 @@ TEST(DateCheck, MonthsDaysAndLeapYearsFrom1900) {
     std::string_view message;
   } cases[] = {
       {"02/29/00", false, kDay},  // 1900 is no leap year
-      {"02/29/84", false, ""},
-      {"02/29/04", false, ""},
-      {"02/28/01", false, ""},
-      {"02/29/01", false, kDay},
-      {"04/31/87", false, kDay},
-      {"04/30/87", false, ""},
-      {"12/31/87", false, ""},
-      {"13/01/87", false, kMonth},
-      {"00/10/87", false, kMonth},
-      {"  /10/87", false, kMonth},
-      {"01/00/87", false, kDay},
-      {"01/32/87", false, kDay},
+      {"02/29/84", false, ""},     {"02/29/04", false, ""},     {"02/28/01", false, ""},   {"02/29/01", false, kDay},
+      {"04/31/87", false, kDay},   {"04/30/87", false, ""},     {"12/31/87", false, ""},   {"13/01/87", false, kMonth},
+      {"00/10/87", false, kMonth}, {"  /10/87", false, kMonth}, {"01/00/87", false, kDay}, {"01/32/87", false, kDay},
       {"01/1 /87", false, ""},  // "1 " lies between "01" and "31" as text
-      {"31/12/87", true, ""},
-      {"12/31/87", true, kMonth},
-      {"31/04/87", true, kDay},
-      {"29/02/00", true, kDay},
+      {"31/12/87", true, ""},      {"12/31/87", true, kMonth},  {"31/04/87", true, kDay},  {"29/02/00", true, kDay},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(check_date(c.value, c.day_first), c.message) << c.value << (c.day_first ? " day first" : "");

@@ -65,7 +65,10 @@ void TempDir::write(std::string_view name, std::string_view bytes) const {
 }
 
 FormRig::FormRig(forms::FieldTable table, int video_mode)
-    : backend("12-20-2026", video_mode), files(dir.path()), machine(backend, files), bindings(table),
+    : backend("12-20-2026", video_mode),
+      files(dir.path()),
+      machine(backend, files),
+      bindings(table),
       engine(machine, bindings, table) {
   engine.init_form_engine();
 }

@@ -1,5 +1,7 @@
 // The text forms of values: number to text, the numeric value of a text,
 // the shape a value takes in its picture, integer rounding.
+#include "forms/formatting.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "forms/engine.h"
-#include "forms/formatting.h"
 
 namespace inv::forms {
 namespace {
@@ -22,7 +23,7 @@ TEST(NumberToText, LargeNumbersPlainSmallOnesWithThreeDecimalsDropped) {
       {4321.567, " 4321.567"},
       {1, " 1"},
       {2.34567, " 2.34567"},
-      {10.0 / 3, " 3.33333333333333"},    // 15 significant digits
+      {10.0 / 3, " 3.33333333333333"},   // 15 significant digits
       {1e20, " 100000000000000000000"},  // never an exponent
       {-123456789012.345, "-123456789012.345"},
       {0.9995, " 0.9995"},
@@ -51,10 +52,10 @@ TEST(NumericValue, LeadingBlanksSkippedStopsWhereTheNumberCannotGoOn) {
     std::string text;
     double value;
   } cases[] = {
-      {"", 0},           {"    ", 0},        {" 12.50", 12.5},  {"     -3.00", -3}, {"+5", 5},
-      {".5", 0.5},       {"-.5", -0.5},      {"5    12.50", 5}, {"1-2", 1},         {"1.2.3", 1.2},
-      {"--5", 0},        {"-", 0},           {".", 0},          {"abc", 0},         {"12abc", 12},
-      {"  0.062", 0.062}, {"- 5", 0},         {"(123)", 0},      {"007", 7},         {"1 000", 1},
+      {"", 0},       {"    ", 0},       {" 12.50", 12.5}, {"     -3.00", -3}, {"+5", 5},  {".5", 0.5},
+      {"-.5", -0.5}, {"5    12.50", 5}, {"1-2", 1},       {"1.2.3", 1.2},     {"--5", 0}, {"-", 0},
+      {".", 0},      {"abc", 0},        {"12abc", 12},    {"  0.062", 0.062}, {"- 5", 0}, {"(123)", 0},
+      {"007", 7},    {"1 000", 1},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(numeric_value(c.text), c.value) << '"' << c.text << '"';
@@ -146,8 +147,8 @@ TEST(RoundToInt16, HalvesToTheEvenNeighbourWithinRange) {
   const struct {
     double value;
     std::int16_t rounded;
-  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.4, 0}, {0.6, 1}, {-0.6, -1},
-               {30, 30}, {1e6, 32767}, {-1e6, -32768}, {std::nan(""), 0}};
+  } cases[] = {{2.5, 2},   {3.5, 4}, {-2.5, -2},   {-3.5, -4},     {0.4, 0},         {0.6, 1},
+               {-0.6, -1}, {30, 30}, {1e6, 32767}, {-1e6, -32768}, {std::nan(""), 0}};
   for (const auto& c : cases) EXPECT_EQ(round_to_int16(c.value), c.rounded) << c.value;
 }
 

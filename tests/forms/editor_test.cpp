@@ -1,0 +1,355 @@
+// The field editor on the program's own fields: typing under the picture,
+// the cursor keys, the decimal point, insert and overwrite, and what is
+// stored when the field is left.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/form_rig.h"
+
+namespace inv::test {
+namespace {
+
+using forms::kInvitem;
+using forms::kInvmain;
+using forms::kInvprcg;
+using forms::kMqinvcge;
+using forms::kSuplins;
+using platform::Video;
+
+constexpr int kOnHand = 4, kUnitCost = 5;           // MQINVCGE
+constexpr int kName = 2, kAddress = 3, kPhone = 5;  // SUPLINS
+constexpr int kPhoneRow = 17, kPhoneColumn = 30;
+
+class Editor : public ::testing::Test {
+ protected:
+  // Edits one field until a key leaves it.
+  void edit(int screen, int field) { rig.engine.edit_field(screen, field); }
+  const platform::Key& last_key() { return rig.engine.state().last_key; }
+  void expect_cursor_at(int row, int column) {
+    rig.backend.check([row, column](const Video& v) {
+      EXPECT_EQ(v.cursor_row(), row);
+      EXPECT_EQ(v.cursor_column(), column);
+      EXPECT_TRUE(v.cursor_visible());
+    });
+  }
+  void expect_shown(int row, int column, std::string text) {
+    rig.backend.check(
+        [row, column, text](const Video& v) { EXPECT_EQ(shown(v, row, column, static_cast<int>(text.size())), text); });
+  }
+  std::size_t clicks() { return rig.tones_of(1300).size(); }
+
+  FormRig rig;
+};
+
+// "##" showing 0: 3 typed over the blank shows 30; Enter keeps what stands
+// before the cursor, the other leaving keys keep the whole value.
+TEST_F(Editor, NumberFieldIsCutAtTheCursorOnEnterOnly) {
+  const struct {
+    platform::Key leave;
+    std::int16_t stored;
+    std::string shown;
+  } cases[] = {{keys::kEnter, 3, " 3"}, {keys::kTab, 30, "30"}, {keys::kDown, 30, "30"}, {keys::kF10, 30, "30"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.leave));
+    FormRig fresh;
+    fresh.bindings.integer(kInvmain, 1) = 0;
+    fresh.backend.check([](const Video& v) { EXPECT_EQ(shown(v, 20, 42, 2), " 0"); });
+    fresh.backend.type("3");
+    fresh.backend.check([](const Video& v) { EXPECT_EQ(shown(v, 20, 42, 2), "30"); });
+    fresh.backend.press(c.leave);
+    fresh.engine.edit_field(kInvmain, 1);
+    EXPECT_EQ(fresh.bindings.integer(kInvmain, 1), c.stored);
+    EXPECT_EQ(fresh.text_at(20, 42, 2), c.shown);
+    EXPECT_EQ(fresh.engine.state().last_key, c.leave);
+  }
+}
+
+TEST_F(Editor, PointBringsTheTypedDigitsBeforeTheDecimals) {
+  rig.bindings.number(kMqinvcge, kOnHand) = 12.5;
+  expect_shown(8, 16, "     12.50");
+  expect_cursor_at(8, 16);
+  rig.backend.type("5");
+  expect_shown(8, 16, "5    12.50");
+  rig.backend.type(".");
+  expect_shown(8, 16, "      5.50");
+  expect_cursor_at(8, 24);  // the first decimal
+  rig.backend.type("7");
+  rig.backend.press(keys::kEnter);
+  edit(kMqinvcge, kOnHand);
+  EXPECT_DOUBLE_EQ(rig.bindings.number(kMqinvcge, kOnHand), 5.7);
+  EXPECT_EQ(rig.text_at(8, 16, 10), "      5.70");
+}
+
+TEST_F(Editor, PointInAFieldWithoutDecimalsCutsAndLeaves) {
+  const struct {
+    std::string typed;
+    std::int16_t stored;
+  } cases[] = {{"4.", 4}, {"47.", 47} /* the digit on the last position stays */, {".", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FormRig fresh;
+    fresh.bindings.integer(kInvmain, 1) = 5;
+    fresh.backend.type(c.typed);  // no key after the point: the edit must end on it
+    fresh.engine.edit_field(kInvmain, 1);
+    EXPECT_EQ(fresh.engine.state().last_key, ".");
+    EXPECT_EQ(fresh.bindings.integer(kInvmain, 1), c.stored);
+  }
+}
+
+TEST_F(Editor, PointAtOrAfterTheDecimalPointBeepsAndStays) {
+  rig.bindings.number(kMqinvcge, kOnHand) = 12.5;
+  rig.backend.press(keys::kEnd);
+  rig.backend.type(".");
+  expect_cursor_at(8, 25);
+  rig.backend.press(keys::kEnter);
+  edit(kMqinvcge, kOnHand);
+  EXPECT_EQ(rig.backend.beeps(), 1);
+  EXPECT_EQ(last_key(), keys::kEnter);
+  EXPECT_DOUBLE_EQ(rig.bindings.number(kMqinvcge, kOnHand), 12.5);
+}
+
+TEST_F(Editor, LeavingANumberFieldStoresOnlyTheDecimalsItShows) {
+  const struct {
+    int field;
+    double value, stored;
+    std::string typed;
+  } cases[] = {
+      {kUnitCost, 2.34567, 2.345, ""},                          // "######.###"
+      {kOnHand, 2.349, 2.34, ""},                               // "#######.##"
+      {kOnHand, 12.5, 5, "5"},                                  // typed over the first blank: 5 followed by a blank
+      {kOnHand, 0, -12, "-12"},        {kOnHand, 0, 1, "1-2"},  // signs anywhere; the value ends at the sign
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    FormRig fresh;
+    fresh.bindings.number(kMqinvcge, c.field) = c.value;
+    fresh.backend.type(c.typed);
+    fresh.backend.press(keys::kTab);
+    fresh.engine.edit_field(kMqinvcge, c.field);
+    EXPECT_DOUBLE_EQ(fresh.bindings.number(kMqinvcge, c.field), c.stored);
+  }
+}
+
+TEST_F(Editor, DisplayOnlyFieldIsShownAndStoredWithoutReadingAKey) {
+  rig.bindings.number(kInvprcg, 4) = 2.34567;
+  rig.engine.state().last_key = keys::kTab;
+  edit(kInvprcg, 4);
+  EXPECT_EQ(rig.backend.reads(), 0);
+  EXPECT_EQ(last_key(), keys::kTab);
+  EXPECT_EQ(rig.text_at(15, 45, 10), "     2.345");
+  EXPECT_EQ(rig.attr_at(15, 45), 0x30);
+  EXPECT_DOUBLE_EQ(rig.bindings.number(kInvprcg, 4), 2.345);
+}
+
+TEST_F(Editor, PhoneCursorStartsOnTheFirstDigitAndSkipsTheLiterals) {
+  rig.bindings.text(kSuplins, kPhone) = "(000)000-0000";
+  expect_cursor_at(kPhoneRow, 31);
+  rig.backend.type("123");
+  expect_cursor_at(kPhoneRow, 35);  // over ")"
+  rig.backend.type("456");
+  expect_cursor_at(kPhoneRow, 39);  // over "-"
+  rig.backend.press(keys::kLeft);
+  expect_cursor_at(kPhoneRow, 37);
+  rig.backend.press(keys::kHome);
+  expect_cursor_at(kPhoneRow, 31);
+  rig.backend.press(keys::kLeft);  // on the first digit: leaves the field
+  edit(kSuplins, kPhone);
+  EXPECT_EQ(last_key(), keys::kLeft);
+  EXPECT_EQ(rig.bindings.text(kSuplins, kPhone), "(123)456-0000");
+  EXPECT_EQ(rig.engine.state().saved_cursor_position, 1);
+}
+
+TEST_F(Editor, DeleteShiftsOnlyTheRestOfItsRun) {
+  rig.bindings.text(kSuplins, kPhone) = "(123)456-7890";
+  rig.backend.press(keys::kRight);
+  rig.backend.press(keys::kRight);
+  rig.backend.press(keys::kRight);
+  expect_cursor_at(kPhoneRow, 35);  // position 6
+  rig.backend.press(keys::kDel);
+  expect_shown(kPhoneRow, kPhoneColumn, "(123)56 -7890");
+  expect_cursor_at(kPhoneRow, 35);
+  rig.backend.press(keys::kEnter);
+  edit(kSuplins, kPhone);
+  EXPECT_EQ(rig.bindings.text(kSuplins, kPhone), "(123)56 -7890");
+}
+
+TEST_F(Editor, InsertModeShiftsTheRunAndLosesItsLastCharacter) {
+  rig.bindings.text(kSuplins, kPhone) = "(123)456-7890";
+  rig.backend.press(keys::kIns);
+  rig.backend.type("9");
+  expect_shown(kPhoneRow, kPhoneColumn, "(912)456-7890");
+  rig.backend.press(keys::kRight);
+  rig.backend.press(keys::kRight);
+  rig.backend.type("0");
+  expect_shown(kPhoneRow, kPhoneColumn, "(912)045-7890");
+  rig.backend.press(keys::kEnter);
+  edit(kSuplins, kPhone);
+  EXPECT_EQ(rig.bindings.text(kSuplins, kPhone), "(912)045-7890");
+  EXPECT_TRUE(rig.engine.state().insert_mode);  // kept for the next field
+
+  rig.bindings.text(kSuplins, kName) = "ACME";
+  rig.backend.type("X");
+  rig.backend.press(keys::kEnter);
+  edit(kSuplins, kName);
+  EXPECT_EQ(rig.bindings.text(kSuplins, kName), "XACME");
+}
+
+TEST_F(Editor, CursorShapeFollowsInsertModeAndAdapter) {
+  const struct {
+    int video_mode;
+    int overwrite_start, overwrite_end, insert_start, insert_end;
+  } cases[] = {{3, 6, 7, 3, 7}, {7, 11, 12, 7, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.video_mode);
+    FormRig fresh(forms::screen_fields, c.video_mode);
+    auto expect_lines = [&fresh](int start, int end) {
+      fresh.backend.check([start, end](const Video& v) {
+        EXPECT_EQ(v.cursor_start_line(), start);
+        EXPECT_EQ(v.cursor_end_line(), end);
+      });
+    };
+    expect_lines(c.overwrite_start, c.overwrite_end);
+    fresh.backend.press(keys::kIns);
+    expect_lines(c.insert_start, c.insert_end);
+    fresh.backend.press(keys::kIns);
+    expect_lines(c.overwrite_start, c.overwrite_end);
+    fresh.backend.press(keys::kIns);
+    fresh.backend.press(keys::kEnter);
+    fresh.engine.edit_field(kSuplins, kName);
+    // The next field starts in insert mode with its shape.
+    expect_lines(c.insert_start, c.insert_end);
+    fresh.backend.press(keys::kEnter);
+    fresh.engine.edit_field(kSuplins, kAddress);
+  }
+}
+
+TEST_F(Editor, BackspaceDeletesBeforeTheCursorButLeavesOnTheFirstPosition) {
+  const struct {
+    std::vector<platform::Key> keys;
+    std::string stored;
+    platform::Key last;
+  } cases[] = {
+      {{keys::kBackspace}, "ACME", keys::kBackspace},
+      {{keys::kRight, keys::kRight, keys::kBackspace, keys::kEnter}, "AME", keys::kEnter},
+      {{keys::kEnd, keys::kBackspace, keys::kEnter}, "ACM", keys::kEnter},
+      {{keys::kDel, keys::kEnter}, "CME", keys::kEnter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    FormRig fresh;
+    fresh.bindings.text(kSuplins, kName) = "ACME";
+    for (const auto& key : c.keys) fresh.backend.press(key);
+    fresh.engine.edit_field(kSuplins, kName);
+    EXPECT_EQ(fresh.bindings.text(kSuplins, kName), c.stored);
+    EXPECT_EQ(fresh.engine.state().last_key, c.last);
+  }
+}
+
+TEST_F(Editor, EndGoesJustAfterTheLastCharacter) {
+  const struct {
+    int field;
+    std::string value;
+    int column;
+  } cases[] = {
+      {kAddress, "12 MAIN", 37},     {kAddress, std::string(30, 'X'), 59}, {kAddress, "", 30},
+      {kPhone, "(123)   -    ", 39},  // stops after the "-": the blanks before it are not looked at
+      {kPhone, "(123)456-7890", 42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    FormRig fresh;
+    fresh.bindings.text(kSuplins, c.field) = c.value;
+    fresh.backend.press(keys::kEnd);
+    const int column = c.column;
+    fresh.backend.check([column](const Video& v) { EXPECT_EQ(v.cursor_column(), column); });
+    fresh.backend.press(keys::kEsc);
+    fresh.engine.edit_field(kSuplins, c.field);
+  }
+}
+
+// Typing on the last position overwrites it again and again, with a click
+// each time after the first; Right there does the same.
+TEST_F(Editor, LastPositionClicksOnEveryFurtherCharacterOrRight) {
+  rig.bindings.integer(kInvmain, 1) = 0;
+  rig.backend.type("12");
+  rig.backend.check([this](const Video&) { EXPECT_EQ(clicks(), 0u); });
+  rig.backend.type("3");
+  rig.backend.check([this](const Video&) { EXPECT_EQ(clicks(), 1u); });
+  rig.backend.press(keys::kRight);
+  rig.backend.check([this](const Video&) { EXPECT_EQ(clicks(), 2u); });
+  expect_cursor_at(20, 43);
+  rig.backend.press(keys::kEnter);
+  edit(kInvmain, 1);
+  EXPECT_EQ(rig.tones_of(1300), (std::vector<platform::Tone>{{1300, 0.1}, {1300, 0.1}}));
+  EXPECT_EQ(rig.bindings.integer(kInvmain, 1), 13);  // Enter at the end keeps the last position
+}
+
+TEST_F(Editor, RightOnTheLastPositionArmsTheClick) {
+  rig.bindings.integer(kInvmain, 1) = 5;
+  rig.backend.press(keys::kRight);
+  rig.backend.press(keys::kRight);
+  rig.backend.check([this](const Video&) { EXPECT_EQ(clicks(), 0u); });
+  rig.backend.press(keys::kRight);
+  rig.backend.press(keys::kRight);
+  rig.backend.press(keys::kTab);
+  edit(kInvmain, 1);
+  EXPECT_EQ(clicks(), 2u);
+  EXPECT_EQ(rig.bindings.integer(kInvmain, 1), 5);
+}
+
+TEST_F(Editor, RefusedCharacterShowsItsMessageUntilTheNextKey) {
+  rig.bindings.integer(kInvmain, 1) = 0;
+  rig.backend.type("1a");
+  rig.backend.check([](const Video& v) {
+    EXPECT_EQ(shown(v, 25, 12, 57), " Only digits, signs and blanks allowed. Please re-enter. ");
+    EXPECT_EQ(shown(v, 20, 42, 2), "10");
+    EXPECT_EQ(v.cursor_row(), 20);
+    EXPECT_EQ(v.cursor_column(), 43);
+  });
+  rig.backend.type("2");
+  rig.backend.check([](const Video& v) {
+    EXPECT_EQ(shown(v, 25, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(shown(v, 20, 42, 2), "12");
+  });
+  rig.backend.press(keys::kEnter);
+  edit(kInvmain, 1);
+  EXPECT_EQ(rig.tones_of(500).size(), 1u);
+  EXPECT_FALSE(rig.engine.state().error_flag);
+  EXPECT_EQ(rig.bindings.integer(kInvmain, 1), 12);
+}
+
+TEST_F(Editor, TextFieldsStoreWithoutTrailingBlanks) {
+  const struct {
+    int screen, field;
+    std::string value, typed, stored;
+  } cases[] = {
+      {kSuplins, kName, "ACME", "", "ACME"},
+      {kSuplins, kName, " ", "", ""},
+      {kSuplins, kName, std::string(35, 'Q'), "", std::string(30, 'Q')},  // longer than its field
+      {kSuplins, kName, "", "y", "y"},
+      {kInvitem, 1, " ", "ab-1", "AB-1"},             // "!" makes capitals
+      {kSuplins, kName, "ACME", "\x01\x7f", "ACME"},  // control characters are ignored
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    FormRig fresh;
+    fresh.bindings.text(c.screen, c.field) = c.value;
+    fresh.backend.type(c.typed);
+    fresh.backend.press(keys::kGreyPlus);  // an extended key outside the key table: ignored
+    fresh.backend.press(keys::kEnter);
+    fresh.engine.edit_field(c.screen, c.field);
+    EXPECT_EQ(fresh.bindings.text(c.screen, c.field), c.stored);
+  }
+}
+
+TEST_F(Editor, LeavingSavesTheCursorPosition) {
+  rig.bindings.text(kSuplins, kName) = "";
+  rig.backend.type("AB");
+  rig.backend.press(keys::kTab);
+  edit(kSuplins, kName);
+  EXPECT_EQ(rig.engine.state().saved_cursor_position, 3);
+}
+
+}  // namespace
+}  // namespace inv::test
