@@ -102,10 +102,9 @@ std::string colour_text(std::uint8_t attr) { return std::to_string(attr & 0x0F) 
 // The character a byte is written as in a text row, when that character reads
 // back as the same byte (00 and FF are shown as blanks, so they do not).
 std::optional<char32_t> text_character(std::uint8_t byte) {
-  const auto decoded = decode_utf8(platform::cp437_glyph(byte));
-  if (!decoded || decoded->size() != 1) return std::nullopt;
-  if (platform::cp437_byte((*decoded)[0]) != byte) return std::nullopt;
-  return (*decoded)[0];
+  const char32_t glyph = platform::cp437_code_point(byte);
+  if (platform::cp437_byte(glyph) != byte) return std::nullopt;
+  return glyph;
 }
 
 struct SourceLine {
