@@ -26,6 +26,7 @@ const data::Template kTotals("                 TOTAL PURCHASES                  
 
 const reports::ReportHeader kHeader{
     .title = "                        * * *  PURCHASES REPORT  * * *              ",
+    .empty_line_after_title = true,
     .headings = {"Item No.      Description                Unit         Quantity       Unit Cost",
                  "                Reference                                           Total Cost"},
     .dated = true};

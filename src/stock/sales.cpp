@@ -25,6 +25,7 @@ const data::Template kTotals("                 TOTAL SALES                      
 
 const reports::ReportHeader kHeader{
     .title = "                          * * *  SALES REPORT  * * *                ",
+    .empty_line_after_title = true,
     .headings = {"Item No.      Description                Unit         Quantity      Unit Price",
                  "                Reference                                           Total Sale"},
     .dated = true};
