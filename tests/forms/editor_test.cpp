@@ -3,6 +3,7 @@
 // stored when the field is left.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "forms/form_rig.h"
@@ -129,6 +130,35 @@ TEST_F(Editor, LeavingANumberFieldStoresOnlyTheDecimalsItShows) {
     fresh.engine.edit_field(kMqinvcge, c.field);
     EXPECT_DOUBLE_EQ(fresh.bindings.number(kMqinvcge, c.field), c.stored);
   }
+}
+
+// A number wider than its picture shows what fits of its own digits, or
+// the overflow mark; passing through never turns it into another number.
+TEST_F(Editor, NumbersTooWideForTheirFieldKeepTheirValue) {
+  const struct {
+    double value, stored;
+    std::string shown;
+  } cases[] = {
+      {123456789, 123456789, " 123456789"},
+      {12345678.5, 12345678.5, "12345678.5"},
+      {12345678.25, 12345678.2, "12345678.2"},
+      {12345678901, 12345678901, "**********"},
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), "**********"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    FormRig fresh;
+    fresh.bindings.number(kMqinvcge, kOnHand) = c.value;
+    fresh.backend.press(keys::kTab);
+    fresh.engine.edit_field(kMqinvcge, kOnHand);
+    EXPECT_EQ(fresh.text_at(8, 16, 11), c.shown + " ");
+    EXPECT_DOUBLE_EQ(fresh.bindings.number(kMqinvcge, kOnHand), c.stored);
+  }
+  rig.bindings.integer(kInvmain, 1) = 123;
+  rig.backend.press(keys::kEnter);
+  edit(kInvmain, 1);
+  EXPECT_EQ(rig.text_at(20, 42, 2), "**");
+  EXPECT_EQ(rig.bindings.integer(kInvmain, 1), 123);
 }
 
 TEST_F(Editor, DisplayOnlyFieldIsShownAndStoredWithoutReadingAKey) {
