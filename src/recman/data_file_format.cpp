@@ -220,7 +220,7 @@ void write_empty_tables(const std::string& path, const FileDefinition& definitio
   Connection db = open_connection(path, SQLITE_OPEN_READWRITE, result);
   const auto check = [&](int code) {
     if (code != SQLITE_OK) {
-      throw platform::Failure(failure_code_of(db.get(), code, path),
+      throw platform::Failure(failure_code_of(db.get(), code, path, "main"),
                               path + ": " + (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code)));
     }
   };
@@ -236,7 +236,7 @@ void write_empty_tables(const std::string& path, const FileDefinition& definitio
                           std::string(definition.duplicates ? kDuplicatesIndex : kUniqueIndex) + ";\nCOMMIT;";
   result = execute(db.get(), sql.c_str());
   if (result != SQLITE_OK) {
-    const int code = failure_code_of(db.get(), result, path);
+    const int code = failure_code_of(db.get(), result, path, "main");
     const std::string message = sqlite3_errmsg(db.get());
     execute(db.get(), "ROLLBACK");
     throw platform::Failure(code, path + ": " + message);

@@ -380,8 +380,9 @@ void RecordManager::Impl::shut_down() {
 }
 
 void RecordManager::Impl::fail_write(const OpenFile* file, int result) {
-  const std::string path = file != nullptr ? file->path : open_files_.front()->path;
-  const int code = failure_code_of(db_.get(), result, path);
+  const OpenFile& written = file != nullptr ? *file : *open_files_.front();
+  const std::string path = written.path;
+  const int code = failure_code_of(db_.get(), result, path, written.schema);
   const std::string message = path + ": " + sqlite3_errmsg(db_.get());
   ++writes_;
   if (in_transaction_) {
@@ -615,8 +616,9 @@ int RecordManager::Impl::abort_transaction() {
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
     const int result = execute(db_.get(), "ROLLBACK");
     if (result != SQLITE_OK) {
-      const std::string path = open_files_.front()->path;
-      throw platform::Failure(failure_code_of(db_.get(), result, path), path + ": " + sqlite3_errmsg(db_.get()));
+      const OpenFile& first = *open_files_.front();
+      throw platform::Failure(failure_code_of(db_.get(), result, first.path, first.schema),
+                              first.path + ": " + sqlite3_errmsg(db_.get()));
     }
   }
   release_unused();

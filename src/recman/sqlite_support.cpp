@@ -53,15 +53,27 @@ std::string_view Running::text(int column) const {
   return {chars, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
-int failure_code_of(sqlite3* db, int result, const std::string& path) {
-  const int system_error = db != nullptr ? sqlite3_system_errno(db) : 0;
+int failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema) {
+  int system_error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  // A statement that failed in autocommit mode is rolled back before it
+  // returns, which can clear the connection's record of the error; the
+  // file keeps its own.
+  if (system_error == 0 && db != nullptr) {
+    sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_LAST_ERRNO, &system_error);
+  }
   switch (result & 0xff) {
     case SQLITE_FULL: return platform::kDiskFull;
-    case SQLITE_READONLY:
+    case SQLITE_READONLY: {
       // SQLite opens a file it may not write read-only and says so only when
       // a write comes; the file system tells why.
-      if (::access(path.c_str(), W_OK) != 0) return platform::failure_code_for_errno(errno);
+      const bool journal_directory = result == SQLITE_READONLY_DIRECTORY;
+      const auto slash = path.rfind('/');
+      const std::string checked = !journal_directory           ? path
+                                  : slash == std::string::npos ? "."
+                                                               : path.substr(0, slash + 1);
+      if (::access(checked.c_str(), W_OK) != 0) return platform::failure_code_for_errno(errno);
       return platform::kWriteProtected;
+    }
     case SQLITE_PERM:
     case SQLITE_AUTH: return platform::kAccessDenied;
     case SQLITE_IOERR:

@@ -61,7 +61,8 @@ class Running {
 
 // The failure code for a write that SQLite refused for a reason of the disk
 // or the file: a full disk, an I/O error, a file that may not be written.
-int failure_code_of(sqlite3* db, int result, const std::string& path);
+// path and schema name the file written.
+int failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema);
 
 // An SQL identifier in double quotes.
 std::string quoted(std::string_view identifier);

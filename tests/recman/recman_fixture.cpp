@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,8 @@ void write_bytes(const std::string& path, std::string_view bytes) {
 Snapshot snapshot(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return {};
-  return {read_bytes(path), static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+  return {S_ISREG(status.st_mode) ? read_bytes(path) : std::string(),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 std::string make_record(const FileDefinition& definition, std::string_view key, std::string_view rest) {
@@ -128,23 +130,55 @@ Block& RecmanTest::make_open(const std::string& name, const FileDefinition& defi
   return opened;
 }
 
-int run_in_child(const std::function<int()>& body) {
+pid_t start_child(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int code = 100;
+    int code = 101;
     try {
       code = body();
     } catch (...) {
-      code = 101;
     }
     ::_exit(code);
   }
+  return child;
+}
+
+int wait_child(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+int run_in_child(const std::function<int()>& body) { return wait_child(start_child(body)); }
+
+Signal::Signal() {
+  if (::pipe(fds_) != 0) throw std::runtime_error("pipe failed");
+}
+
+Signal::~Signal() {
+  ::close(fds_[0]);
+  ::close(fds_[1]);
+}
+
+void Signal::send() {
+  const char byte = 1;
+  while (::write(fds_[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+bool Signal::wait() {
+  // The reader's copy of the write end would keep the pipe open for ever.
+  ::close(fds_[1]);
+  fds_[1] = -1;
+  char byte = 0;
+  ssize_t got = 0;
+  while ((got = ::read(fds_[0], &byte, 1)) < 0 && errno == EINTR) {
+  }
+  return got == 1;
 }
 
 bool drop_privileges() {

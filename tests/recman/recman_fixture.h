@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
@@ -107,9 +108,27 @@ class RecmanTest : public ::testing::Test {
   std::deque<Block> blocks_;
 };
 
-// Runs body in a child process and returns its exit status, or 128 plus the
-// signal that ended it. The child never returns into the test.
+// Starts body in a child process, whose exit status is what body returns
+// (101 when it throws). The child never returns into the test.
+pid_t start_child(const std::function<int()>& body);
+// Waits for a child: its exit status, or 128 plus the signal that ended it.
+int wait_child(pid_t child);
 int run_in_child(const std::function<int()>& body);
+
+// A pipe for a child to say that it has come to a point.
+class Signal {
+ public:
+  Signal();
+  ~Signal();
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  void send();
+  // False when the sender ended without sending.
+  bool wait();
+
+ private:
+  int fds_[2];
+};
 
 // Runs the rest of a child as an unprivileged user when the tests run as
 // root, who may write any file; returns false when that fails.

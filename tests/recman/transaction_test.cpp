@@ -1,0 +1,204 @@
+// Transactions over several files: commit and abort as a set, a process
+// killed at any moment, and a second process waiting for the write lock.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "recman/check.h"
+#include "recman/recman_fixture.h"
+
+namespace inv::recman::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(RecmanTest, AbortUndoesEveryFileAndEndKeepsEveryFile) {
+  Block& items = make_open("ITEMS.DAT", kUnique);
+  Block& sales = make_open("SALES.DAT", kDuplicates);
+  ASSERT_EQ(items.insert(make_record(kUnique, "I1", "before")), kOk);
+  ASSERT_EQ(sales.insert(make_record(kDuplicates, "S1", "before")), kOk);
+
+  const auto change_both = [&] {
+    ASSERT_EQ(items.call(kBeginTransaction), kOk);
+    ASSERT_EQ(items.get(kGetEqual, "I1"), kOk);
+    ASSERT_EQ(items.update(make_record(kUnique, "I1", "after")), kOk);
+    ASSERT_EQ(items.insert(make_record(kUnique, "I2", "after")), kOk);
+    ASSERT_EQ(sales.call(kGetFirst), kOk);
+    ASSERT_EQ(sales.call(kDelete), kOk);
+    ASSERT_EQ(sales.insert(make_record(kDuplicates, "S2", "after")), kOk);
+    // Inside the transaction its own changes are seen.
+    EXPECT_THAT(scan_keys(sales), ElementsAre("S2   "));
+  };
+
+  change_both();
+  ASSERT_EQ(items.call(kAbortTransaction), kOk);
+  EXPECT_THAT(scan(items), ElementsAre(make_record(kUnique, "I1", "before")));
+  EXPECT_THAT(scan(sales), ElementsAre(make_record(kDuplicates, "S1", "before")));
+
+  change_both();
+  ASSERT_EQ(sales.call(kEndTransaction), kOk);
+  RecordManager reader(files);
+  Block items_again(reader, kUnique);
+  Block sales_again(reader, kDuplicates);
+  ASSERT_EQ(items_again.open("ITEMS.DAT"), kOk);
+  ASSERT_EQ(sales_again.open("SALES.DAT"), kOk);
+  EXPECT_THAT(scan(items_again), ElementsAre(make_record(kUnique, "I1", "after"), make_record(kUnique, "I2", "after")));
+  EXPECT_THAT(scan(sales_again), ElementsAre(make_record(kDuplicates, "S2", "after")));
+}
+
+TEST_F(RecmanTest, TransactionStatuses) {
+  Block& items = make_open("ITEMS.DAT", kUnique);
+  make("LATER.DAT", kUnique);
+  EXPECT_EQ(items.call(kEndTransaction), kTransactionError);
+  EXPECT_EQ(items.call(kAbortTransaction), kTransactionError);
+  ASSERT_EQ(items.call(kBeginTransaction), kOk);
+  EXPECT_EQ(items.call(kBeginTransaction), kTransactionError);
+  // A file already open may be opened again; a new one must wait.
+  Block& again = block(kUnique);
+  EXPECT_EQ(again.open("ITEMS.DAT"), kOk);
+  Block& later = block(kUnique);
+  EXPECT_EQ(later.open("LATER.DAT"), kTransactionError);
+  // A file closed inside the transaction has its changes kept by End.
+  ASSERT_EQ(again.insert(make_record(kUnique, "A")), kOk);
+  ASSERT_EQ(again.close(), kOk);
+  ASSERT_EQ(items.call(kEndTransaction), kOk);
+  EXPECT_THAT(scan_keys(items), ElementsAre("A    "));
+  EXPECT_EQ(later.open("LATER.DAT"), kOk);
+}
+
+// A data file with room for a round and a sequence number in its key.
+constexpr FileDefinition kWideUnique{40, 0, 12, false};
+constexpr FileDefinition kWideDuplicates{40, 0, 12, true};
+constexpr FileDefinition kBigUnique{2000, 0, 12, false};
+constexpr FileDefinition kBigDuplicates{2000, 0, 12, true};
+
+TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
+  make("ITEMS.DAT", kBigUnique);
+  make("SALES.DAT", kBigDuplicates);
+  {
+    RecordManager setup(files);
+    Block items(setup, kBigUnique), sales(setup, kBigDuplicates);
+    ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
+    ASSERT_EQ(sales.open("SALES.DAT"), kOk);
+    ASSERT_EQ(items.insert(make_record(kBigUnique, "ITEM", "before")), kOk);
+    ASSERT_EQ(sales.insert(make_record(kBigDuplicates, "SALE", "before")), kOk);
+  }
+  const Snapshot items_before = snapshot(dir.file("ITEMS.DAT"));
+  const Snapshot sales_before = snapshot(dir.file("SALES.DAT"));
+
+  Signal written;
+  const pid_t child = start_child([&] {
+    RecordManager writer(files);
+    Block items(writer, kBigUnique), sales(writer, kBigDuplicates);
+    if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
+    items.call(kBeginTransaction);
+    // More than SQLite's page cache holds, so that pages reach the files
+    // before the commit.
+    for (int n = 0; n < 1500; ++n) {
+      items.insert(make_record(kBigUnique, "NEW" + std::to_string(n), "inside"));
+      sales.insert(make_record(kBigDuplicates, "SALE", "inside"));
+    }
+    items.get(kGetEqual, "ITEM");
+    items.update(make_record(kBigUnique, "ITEM", "inside"));
+    written.send();
+    ::pause();
+    return 2;
+  });
+  ASSERT_TRUE(written.wait());
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_EQ(wait_child(child), 128 + SIGKILL);
+  EXPECT_FALSE(snapshot(dir.file("ITEMS.DAT")) == items_before && snapshot(dir.file("SALES.DAT")) == sales_before)
+      << "the child wrote nothing into the files before it was killed, so this shows nothing";
+
+  Block& items = block(kBigUnique);
+  Block& sales = block(kBigDuplicates);
+  ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
+  ASSERT_EQ(sales.open("SALES.DAT"), kOk);
+  EXPECT_THAT(scan(items), ElementsAre(make_record(kBigUnique, "ITEM", "before")));
+  EXPECT_THAT(scan(sales), ElementsAre(make_record(kBigDuplicates, "SALE", "before")));
+  ASSERT_EQ(items.close(), kOk);
+  ASSERT_EQ(sales.close(), kOk);
+  for (const char* name : {"ITEMS.DAT", "SALES.DAT"}) {
+    EXPECT_THAT(check_data_file(dir.file(name)).faults, IsEmpty()) << name;
+  }
+}
+
+TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
+  make("ITEMS.DAT", kWideUnique);
+  make("SALES.DAT", kWideDuplicates);
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> delay_us(0, 40'000);
+  std::size_t committed = 0;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    Signal started;
+    const pid_t child = start_child([&] {
+      RecordManager writer(files);
+      Block items(writer, kWideUnique), sales(writer, kWideDuplicates);
+      if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
+      started.send();
+      // Each transaction adds one record to each file under the same key.
+      for (int n = 0;; ++n) {
+        const std::string key = "R" + std::to_string(100 + round) + "N" + std::to_string(100000 + n);
+        items.call(kBeginTransaction);
+        items.insert(make_record(kWideUnique, key, "pair"));
+        sales.insert(make_record(kWideDuplicates, key, "pair"));
+        items.call(kEndTransaction);
+      }
+    });
+    ASSERT_TRUE(started.wait());
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(wait_child(child), 128 + SIGKILL);
+
+    RecordManager reader(files);
+    Block items(reader, kWideUnique), sales(reader, kWideDuplicates);
+    ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
+    ASSERT_EQ(sales.open("SALES.DAT"), kOk);
+    const auto item_keys = scan_keys(items);
+    ASSERT_EQ(item_keys, scan_keys(sales));
+    committed = item_keys.size();
+  }
+  // Not a vacuous pass: the children did commit, round after round.
+  EXPECT_GT(committed, 30u);
+  for (const char* name : {"ITEMS.DAT", "SALES.DAT"}) {
+    EXPECT_THAT(check_data_file(dir.file(name)).faults, IsEmpty()) << name;
+  }
+}
+
+TEST_F(RecmanTest, SecondProcessWaitsForTheWriteLock) {
+  make("ITEMS.DAT", kUnique);
+  Signal locked;
+  const pid_t child = start_child([&] {
+    RecordManager writer(files);
+    Block items(writer, kUnique);
+    if (items.open("ITEMS.DAT") != kOk || items.call(kBeginTransaction) != kOk) return 1;
+    if (items.insert(make_record(kUnique, "CHILD")) != kOk) return 2;
+    locked.send();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return items.call(kEndTransaction) == kOk ? 0 : 3;
+  });
+  ASSERT_TRUE(locked.wait());
+
+  Block& items = block(kUnique);
+  ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
+  // Reading goes on meanwhile, without what is not yet committed.
+  EXPECT_EQ(items.call(kGetFirst), kEndOfFile);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(items.insert(make_record(kUnique, "PARENT")), kOk);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GT(waited, std::chrono::milliseconds(300));
+  EXPECT_EQ(wait_child(child), 0);
+  EXPECT_THAT(scan_keys(items), ElementsAre("CHILD", "PAREN"));
+}
+
+}  // namespace
+}  // namespace inv::recman::testing
