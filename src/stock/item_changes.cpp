@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/messages.h"
+#include "stock/transactions.h"
 
 namespace inv::stock {
 namespace {
@@ -86,13 +87,6 @@ void draw(data::Session& session, const LookupScreen& screen) {
   video.set_colors(screen.frame_color, 0);
   ui.print_at(screen.number_label.row, screen.number_label.column, screen.number_label.text);
   ui.print_at(screen.menu_label.row, screen.menu_label.column, screen.menu_label.text);
-}
-
-std::string capitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // Draws the screen and asks for item numbers until one is found in the item
