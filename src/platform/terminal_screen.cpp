@@ -4,6 +4,7 @@
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +114,10 @@ void TerminalScreen::render(const Video& video) {
   if (released_) return;
   const auto memory = video.memory();
   bool changed = false;
-  for (std::size_t i = 0; i < kVideoBytes; i += 2) {
+  // The program polls the keyboard in busy loops, each poll a render: most
+  // find nothing changed.
+  const bool same = shown_valid_ && std::equal(memory.begin(), memory.end(), shown_.begin());
+  for (std::size_t i = 0; !same && i < kVideoBytes; i += 2) {
     if (shown_valid_ && shown_[i] == memory[i] && shown_[i + 1] == memory[i + 1]) continue;
     const int cell = static_cast<int>(i / 2);
     draw_cell(cell / kColumns, cell % kColumns, memory[i], memory[i + 1]);
