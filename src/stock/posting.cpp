@@ -1,5 +1,6 @@
 #include "stock/posting.h"
 
+#include <algorithm>
 #include <array>
 
 namespace inv::stock {
@@ -36,6 +37,7 @@ void post_all(data::Session& session) {
   data::DataFiles& files = session.files;
   auto& transactions = Posting<Transaction>::file(files);
   auto& items = files.items;
+  int batch = kFirstPostingBatch;
   bool more = true;
   while (more) {
     // Every transaction visited is deleted, so the first one left is always
@@ -43,7 +45,7 @@ void post_all(data::Session& session) {
     // has to outlive a commit.
     files.begin_transaction();
     int status = files.get_first(transactions);
-    for (int posted = 0; status == 0 && posted < kPostingBatch; ++posted) {
+    for (int posted = 0; status == 0 && posted < batch; ++posted) {
       const Transaction transaction = transactions.record();
       if (files.get_equal(items, transaction.item_no) == 0) {
         items.decode();
@@ -57,6 +59,7 @@ void post_all(data::Session& session) {
     }
     files.end_transaction();
     more = status == 0;
+    batch = std::min(2 * batch, kLargestPostingBatch);
   }
 }
 

@@ -14,9 +14,12 @@
 
 namespace inv::stock {
 
-// Transactions committed together. Large enough to spread the cost of a
-// synced commit, small enough that a broken-off run loses little work.
-inline constexpr int kPostingBatch = 200;
+// Transactions committed together. Each commit is a synced write costing
+// milliseconds, so batches grow from the first to the largest: a long run
+// spends little of its time committing, while a broken-off run never loses
+// more than one batch of work (it is posted again on the next run).
+inline constexpr int kFirstPostingBatch = 200;
+inline constexpr int kLargestPostingBatch = 3200;
 
 // The item update for one purchase of `quantity` at `unit_cost` (tax
 // included): on hand, average unit cost, last cost and the period purchases.
