@@ -1,0 +1,61 @@
+// invdata check [DIR]: every data file examined through and through.
+#include "recman/check.h"
+
+#include <iostream>
+
+#include "commands.h"
+#include "file_kinds.h"
+#include "platform/files.h"
+
+namespace inv::invdata {
+namespace {
+
+bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
+  return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
+         a.duplicates == b.duplicates;
+}
+
+// Prints what was found in one file; false when anything is wrong with it.
+bool check_file(const FileKind& kind, const std::string& path) {
+  recman::FileReport report = recman::check_data_file(path);
+  std::cout << kind.file_name << ": ";
+  switch (report.status) {
+    case recman::kOk:
+      if (!same(report.definition, kind.definition)) {
+        report.faults.insert(report.faults.begin(), "definition: " + describe(report.definition) + " where " +
+                                                        kind.contents + " need " + describe(kind.definition));
+      }
+      std::cout << report.records << " records, " << describe(report.definition);
+      break;
+    case recman::kFileNotFound: std::cout << "missing"; break;
+    case recman::kNotADataFile: std::cout << "not a data file"; break;
+    default: std::cout << "cannot be read"; break;
+  }
+  const bool sound = report.status == recman::kOk && report.faults.empty();
+  if (sound) {
+    std::cout << ", sound\n";
+  } else if (report.faults.empty()) {
+    std::cout << "\n";
+  } else {
+    std::cout << ", " << report.faults.size() << (report.faults.size() == 1 ? " fault:\n" : " faults:\n");
+    for (const auto& fault : report.faults) std::cout << "  " << fault << "\n";
+  }
+  return sound;
+}
+
+}  // namespace
+
+int check_command(const Arguments& arguments) {
+  if (arguments.size() > 1) {
+    std::cerr << "usage: invdata check [DIR]\n";
+    return 2;
+  }
+  const platform::DirectoryFiles files(arguments.empty() ? "." : arguments[0]);
+  bool all_sound = true;
+  for (const auto& kind : file_kinds()) {
+    if (!check_file(kind, files.path(kind.file_name))) all_sound = false;
+  }
+  return all_sound ? 0 : 1;
+}
+
+}  // namespace inv::invdata

@@ -1,0 +1,66 @@
+// invdata create [DIR]: the four empty data files.
+#include <algorithm>
+#include <iostream>
+
+#include "commands.h"
+#include "data/data_files.h"
+#include "file_kinds.h"
+#include "platform/failure.h"
+
+namespace inv::invdata {
+namespace {
+
+bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
+  return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
+         a.duplicates == b.duplicates;
+}
+
+}  // namespace
+
+int create_command(const Arguments& arguments) {
+  if (arguments.size() > 1) {
+    std::cerr << "usage: invdata create [DIR]\n";
+    return 2;
+  }
+  const std::string directory = arguments.empty() ? "." : arguments[0];
+  const platform::DirectoryFiles files(directory);
+  std::vector<data::CreatedFile> created;
+  try {
+    created = data::create_data_files(files);
+  } catch (const platform::Failure& failure) {
+    std::cerr << "invdata: " << failure.what() << "\n";
+    return 1;
+  }
+
+  int exit_status = 0;
+  for (const auto& file : created) {
+    const auto kinds = file_kinds();
+    const FileKind* kind =
+        &*std::find_if(kinds.begin(), kinds.end(), [&](const FileKind& k) { return file.name == k.file_name; });
+    if (file.status == recman::kOk) {
+      std::cout << file.name << ": created, " << describe(kind->definition) << "\n";
+      continue;
+    }
+    if (file.status != recman::kFileExists) {
+      std::cout << file.name << ": not created: "
+                << (file.status == recman::kFileNotFound ? "no directory " + directory
+                                                         : "status " + std::to_string(file.status))
+                << "\n";
+      exit_status = 1;
+      continue;
+    }
+    // A file that was there is left alone, but it must be the right one.
+    recman::FileDefinition found;
+    const int status = recman::read_definition(files.path(file.name), found);
+    if (status == recman::kOk && same(found, kind->definition)) {
+      std::cout << file.name << ": already there, left as it is\n";
+    } else {
+      std::cout << file.name << ": already there but not a data file of " << kind->contents << " ("
+                << (status == recman::kOk ? describe(found) : "not a data file") << "), left as it is\n";
+      exit_status = 1;
+    }
+  }
+  return exit_status;
+}
+
+}  // namespace inv::invdata

@@ -1,0 +1,53 @@
+// invdata: makes, shows and checks the program's data files.
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* arguments;
+  const char* summary;
+  int (*run)(const inv::invdata::Arguments&);
+};
+
+const Command kCommands[] = {
+    {"create", "[DIR]", "make the four empty data files in DIR (default .); files already there are left alone",
+     inv::invdata::create_command},
+    {"dump", "FILE", "print every record of a data file in key order, one line each, every field named",
+     inv::invdata::dump_command},
+    {"check", "[DIR]", "check the data files in DIR (default .) through and through", inv::invdata::check_command},
+};
+
+void usage(std::ostream& out) {
+  const auto line = [&](std::string synopsis, const char* summary) {
+    synopsis.resize(std::max<std::size_t>(synopsis.size() + 2, 18), ' ');
+    out << "  " << synopsis << summary << "\n";
+  };
+  out << "usage: invdata COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const auto& command : kCommands) line(std::string(command.name) + " " + command.arguments, command.summary);
+  line("help", "show this text");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    usage(std::cerr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    usage(std::cout);
+    return 0;
+  }
+  for (const auto& command : kCommands) {
+    if (name == command.name) return command.run(inv::invdata::Arguments(argv + 2, argv + argc));
+  }
+  std::cerr << "invdata: no command '" << name << "'\n";
+  usage(std::cerr);
+  return 2;
+}
