@@ -1,0 +1,93 @@
+#include "period/resets.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "data/messages.h"
+#include "data/records.h"
+
+namespace inv::period {
+namespace {
+
+using data::ItemRecord;
+
+constexpr int kGreen = 2;
+
+struct Reset {
+  std::string_view title;
+  int title_column;
+  std::array<std::string_view, 2> explanation;
+  std::string_view notice;
+  std::span<double ItemRecord::*const> fields;  // set to zero in every item
+};
+
+constexpr double ItemRecord::*kPeriodFields[] = {&ItemRecord::period_purchases_qty, &ItemRecord::period_purchases_cost,
+                                                 &ItemRecord::period_sales_qty, &ItemRecord::period_sales_amount,
+                                                 &ItemRecord::period_cost_of_sales};
+constexpr double ItemRecord::*kHistoryFields[] = {&ItemRecord::to_date_sales_qty, &ItemRecord::to_date_sales_amount};
+
+const Reset kPeriodReset{"RESET PERIOD",
+                         34,
+                         {"This option will set purchases and sales", "period to date fields to zero."},
+                         "Reseting Period to Date Values.",
+                         kPeriodFields};
+const Reset kHistoryReset{"RESET HISTORY",
+                          33,
+                          {"This option will set history sales ", "amounts to zero."},
+                          "Reseting Sales to Date Values.",
+                          kHistoryFields};
+
+bool confirmed(data::Session& session, const Reset& reset) {
+  auto& video = session.video();
+  auto& ui = session.ui;
+  video.set_colors(7, 0);
+  video.clear();
+  video.set_colors(kGreen, 0);
+  ui.draw_box(7, 18, 44, 3);
+  ui.print_at(8, reset.title_column, reset.title);
+  ui.draw_box(10, 18, 44, 4);
+  ui.draw_box(13, 18, 44, 3);
+  ui.print_at(11, 20, reset.explanation[0]);
+  ui.print_at(12, 20, reset.explanation[1]);
+  ui.print_at(14, 20, "Do you wish to continue?  (Y/N)");
+  const std::string answer = ui.prompt(14, 53, 1, 'A').text;
+  return answer == "Y" || answer == "y";
+}
+
+// Sets the fields to zero in every item, all in one transaction, so that a
+// run broken off half-way leaves no item reset. Only the reset fields are
+// stored into each record as it was read. False when the walk was undone.
+bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*const> fields) {
+  auto& items = files.items;
+  if (files.begin_transaction() != 0) return false;
+  for (int status = files.get_first(items); status == 0; status = files.get_next(items)) {
+    for (double ItemRecord::*field : fields) {
+      items.working.*field = 0;
+      items.store(field);
+    }
+    if (files.update(items) != 0) {
+      files.abort_transaction();
+      return false;
+    }
+  }
+  return files.end_transaction() == 0;
+}
+
+void run_reset(data::Session& session, const Reset& reset) {
+  if (!confirmed(session, reset)) return;
+  auto& video = session.video();
+  video.set_colors(7, 0);
+  video.clear();
+  session.ui.print_at(12, 23, reset.notice);
+  session.ui.print_at(13, 23, "Please Standby...");
+  if (!reset_every_item(session.files, reset.fields)) data::message_box(session, "ITEMS NOT RESET!");
+}
+
+}  // namespace
+
+void period_reset(data::Session& session) { run_reset(session, kPeriodReset); }
+void history_reset(data::Session& session) { run_reset(session, kHistoryReset); }
+
+}  // namespace inv::period
