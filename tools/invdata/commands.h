@@ -15,5 +15,8 @@ using Arguments = std::vector<std::string>;
 int create_command(const Arguments& arguments);
 int dump_command(const Arguments& arguments);
 int check_command(const Arguments& arguments);
+int export_command(const Arguments& arguments);
+int import_command(const Arguments& arguments);
+int generate_command(const Arguments& arguments);
 
 }  // namespace inv::invdata

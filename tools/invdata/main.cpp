@@ -20,6 +20,12 @@ const Command kCommands[] = {
     {"dump", "FILE", "print every record of a data file in key order, one line each, every field named",
      inv::invdata::dump_command},
     {"check", "[DIR]", "check the data files in DIR (default .) through and through", inv::invdata::check_command},
+    {"export", "FILE [OUT.csv]", "write every record of a data file as CSV, in key order, to OUT.csv or the output",
+     inv::invdata::export_command},
+    {"import", "FILE CSV", "add the rows of a CSV file to a data file: all of them, or none when one is refused",
+     inv::invdata::import_command},
+    {"generate", "DIR N", "fill DIR with N made-up items, their suppliers and N/10 purchases and sales",
+     inv::invdata::generate_command},
 };
 
 void usage(std::ostream& out) {

@@ -1,0 +1,52 @@
+#include "csv_data_file.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace inv::invdata {
+namespace {
+
+const RecordShape& shape_at(const std::string& path) {
+  recman::FileDefinition definition;
+  const int status = recman::read_definition(path, definition);
+  if (status == recman::kFileNotFound) throw std::runtime_error(path + ": no such file");
+  if (status != recman::kOk)
+    throw std::runtime_error(path + ": not a data file (status " + std::to_string(status) + ")");
+  const RecordShape* shape = shape_of(definition);
+  if (shape == nullptr) throw std::runtime_error(path + ": a data file of none of the four record types");
+  return *shape;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+std::string name_of(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  // The record manager takes the name from a key buffer that a blank ends.
+  if (name.find(' ') != std::string::npos) throw std::runtime_error(path + ": a data file name cannot hold a blank");
+  return name;
+}
+
+}  // namespace
+
+ShapedDataFile::ShapedDataFile(const std::string& path)
+    : path_(path),
+      shape_(&shape_at(path)),
+      directory_(directory_of(path)),
+      manager_(directory_),
+      calls_(manager_),
+      file_(name_of(path).c_str(), static_cast<std::size_t>(shape_->definition.record_length),
+            static_cast<std::size_t>(shape_->definition.key_length)) {
+  if (const int status = calls_.open(file_); status != recman::kOk) {
+    throw std::runtime_error(path + ": cannot be opened (status " + std::to_string(status) + ")");
+  }
+}
+
+ShapedDataFile::~ShapedDataFile() {
+  calls_.close(file_);
+  calls_.stop();
+}
+
+}  // namespace inv::invdata
