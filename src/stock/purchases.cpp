@@ -37,15 +37,16 @@ void clear_purchase_buffer(data::DataFile& file) {
   std::fill(file.buffer.begin() + 77, file.buffer.end(), 0);
 }
 
-enum class Prompted { kItemNumber, kLeave, kTaxChanged };
+enum class Prompted { kItemNumber, kLeave, kRedraw };
 
-// The item-number screen; F8 runs the tax-rate screen.
+// The item-number screen; F8 runs the tax-rate screen, after which the
+// screen is drawn again.
 Prompted ask(data::Session& session, const ItemNumberScreen& screen, std::string& item_number) {
   const ui::Ui::Answer answer = ask_item_number(session, screen);
   switch (answer.exit) {
     case ui::kExitF10:
     case ui::kExitF4: return Prompted::kLeave;
-    case ui::kExitF8: data::tax_rate_screen(session); return Prompted::kTaxChanged;
+    case ui::kExitF8: data::tax_rate_screen(session); return Prompted::kRedraw;
     default: item_number = answer.text; return Prompted::kItemNumber;
   }
 }
@@ -115,7 +116,7 @@ void purchases_entry(data::Session& session) {
     std::string item_number;
     const Prompted prompted = ask(session, kEntryScreen, item_number);
     if (prompted == Prompted::kLeave) return;
-    if (prompted == Prompted::kTaxChanged) continue;
+    if (prompted == Prompted::kRedraw) continue;
     if (session.files.get_equal(session.files.items, capitals(item_number)) != 0) {
       data::message_box(session, "ITEM NUMBER NOT FOUND!");
       continue;
@@ -131,7 +132,7 @@ void purchase_changes(data::Session& session) {
     std::string item_number;
     const Prompted prompted = ask(session, kChangesScreen, item_number);
     if (prompted == Prompted::kLeave) return;
-    if (prompted == Prompted::kTaxChanged) continue;
+    if (prompted == Prompted::kRedraw) continue;
     // Purchases carry their item numbers in capitals; the number is looked
     // up as typed.
     if (session.files.get_equal(session.files.purchases, item_number) != 0) {
