@@ -48,8 +48,7 @@ TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
   const bool in_transaction = GetParam();
   struct stat status {};
   ASSERT_EQ(::stat(dir.file("ITEMS.DAT").c_str(), &status), 0);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
+  Signal report;
 
   // The child may make no file larger than a little beyond the data file,
   // as if the disk were that full.
@@ -69,17 +68,14 @@ TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
       }
       if (in_transaction) items.call(kEndTransaction);
     } catch (const platform::Failure& failure) {
-      if (::write(report[1], &inserted, sizeof inserted) != sizeof inserted) return 4;
+      report.send(inserted);
       return failure.code();
     }
     return 0;
   });
-  ::close(report[1]);
-  int inserted = -1;
-  const auto got = ::read(report[0], &inserted, sizeof inserted);
-  ::close(report[0]);
+  std::int64_t inserted = -1;
+  ASSERT_TRUE(report.wait(&inserted));
   ASSERT_EQ(code, platform::kDiskFull);
-  ASSERT_EQ(got, static_cast<ssize_t>(sizeof inserted));
   EXPECT_GT(inserted, 0);
 
   // Autocommitted records stay; a transaction that could not finish is

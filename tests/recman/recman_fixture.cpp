@@ -1,6 +1,7 @@
 #include "recman/recman_fixture.h"
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,21 +165,27 @@ Signal::~Signal() {
   ::close(fds_[1]);
 }
 
-void Signal::send() {
-  const char byte = 1;
-  while (::write(fds_[1], &byte, 1) < 0 && errno == EINTR) {
+void Signal::send(std::int64_t value) {
+  while (::write(fds_[1], &value, sizeof value) < 0 && errno == EINTR) {
   }
 }
 
-bool Signal::wait() {
+bool Signal::wait(std::int64_t* value) {
   // The reader's copy of the write end would keep the pipe open for ever.
   ::close(fds_[1]);
   fds_[1] = -1;
-  char byte = 0;
+  std::int64_t received = 0;
   ssize_t got = 0;
-  while ((got = ::read(fds_[0], &byte, 1)) < 0 && errno == EINTR) {
+  while ((got = ::read(fds_[0], &received, sizeof received)) < 0 && errno == EINTR) {
   }
-  return got == 1;
+  if (value != nullptr) *value = received;
+  return got == static_cast<ssize_t>(sizeof received);
+}
+
+std::int64_t monotonic_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 bool drop_privileges() {

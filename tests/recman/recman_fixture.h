@@ -115,20 +115,24 @@ pid_t start_child(const std::function<int()>& body);
 int wait_child(pid_t child);
 int run_in_child(const std::function<int()>& body);
 
-// A pipe for a child to say that it has come to a point.
+// A pipe for a child to say that it has come to a point, with a number.
+// Each Signal is waited for once.
 class Signal {
  public:
   Signal();
   ~Signal();
   Signal(const Signal&) = delete;
   Signal& operator=(const Signal&) = delete;
-  void send();
+  void send(std::int64_t value = 0);
   // False when the sender ended without sending.
-  bool wait();
+  bool wait(std::int64_t* value = nullptr);
 
  private:
   int fds_[2];
 };
+
+// CLOCK_MONOTONIC in nanoseconds, comparable between processes.
+std::int64_t monotonic_ns();
 
 // Runs the rest of a child as an unprivileged user when the tests run as
 // root, who may write any file; returns false when that fails.

@@ -144,7 +144,6 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
       RecordManager writer(files);
       Block items(writer, kWideUnique), sales(writer, kWideDuplicates);
       if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
-      started.send();
       // Each transaction adds one record to each file under the same key.
       for (int n = 0;; ++n) {
         const std::string key = "R" + std::to_string(100 + round) + "N" + std::to_string(100000 + n);
@@ -152,6 +151,7 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
         items.insert(make_record(kWideUnique, key, "pair"));
         sales.insert(make_record(kWideDuplicates, key, "pair"));
         items.call(kEndTransaction);
+        if (n == 0) started.send();
       }
     });
     ASSERT_TRUE(started.wait());
@@ -167,8 +167,8 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
     ASSERT_EQ(item_keys, scan_keys(sales));
     committed = item_keys.size();
   }
-  // Not a vacuous pass: the children did commit, round after round.
-  EXPECT_GT(committed, 30u);
+  // Not a vacuous pass: every child committed before it was killed.
+  EXPECT_GE(committed, 30u);
   for (const char* name : {"ITEMS.DAT", "SALES.DAT"}) {
     EXPECT_THAT(check_data_file(dir.file(name)).faults, IsEmpty()) << name;
   }
@@ -176,15 +176,18 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
 
 TEST_F(RecmanTest, SecondProcessWaitsForTheWriteLock) {
   make("ITEMS.DAT", kUnique);
-  Signal locked;
+  Signal locked, committed;
   const pid_t child = start_child([&] {
     RecordManager writer(files);
     Block items(writer, kUnique);
     if (items.open("ITEMS.DAT") != kOk || items.call(kBeginTransaction) != kOk) return 1;
     if (items.insert(make_record(kUnique, "CHILD")) != kOk) return 2;
     locked.send();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return items.call(kEndTransaction) == kOk ? 0 : 3;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::int64_t before_commit = monotonic_ns();
+    if (items.call(kEndTransaction) != kOk) return 3;
+    committed.send(before_commit);
+    return 0;
   });
   ASSERT_TRUE(locked.wait());
 
@@ -192,11 +195,16 @@ TEST_F(RecmanTest, SecondProcessWaitsForTheWriteLock) {
   ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
   // Reading goes on meanwhile, without what is not yet committed.
   EXPECT_EQ(items.call(kGetFirst), kEndOfFile);
-  const auto started = std::chrono::steady_clock::now();
+  const std::int64_t started = monotonic_ns();
   ASSERT_EQ(items.insert(make_record(kUnique, "PARENT")), kOk);
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_GT(waited, std::chrono::milliseconds(300));
+  const std::int64_t finished = monotonic_ns();
+  std::int64_t child_committing = 0;
+  ASSERT_TRUE(committed.wait(&child_committing));
   EXPECT_EQ(wait_child(child), 0);
+  // The insert was asked for while the child held the lock and was done
+  // only once the child had let it go.
+  EXPECT_LT(started, child_committing);
+  EXPECT_GT(finished, child_committing);
   EXPECT_THAT(scan_keys(items), ElementsAre("CHILD", "PAREN"));
 }
 
