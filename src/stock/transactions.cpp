@@ -64,6 +64,10 @@ std::string ask_process_anyway(data::Session& session, std::string_view warning,
   session.ui.draw_box(10, 14, 52, 5);
   session.ui.print_at(11, column, warning);
   session.ui.print_at(13, column, question);
+  // The question takes no function keys. The switch may still be on from an
+  // earlier prompt, and F10 would then end it with a blank answer, which
+  // processes the sales when the operator meant to leave.
+  session.ui.function_keys_enabled = false;
   return capitals(session.ui.prompt(13, 63, 1, 'A', "N").text);
 }
 

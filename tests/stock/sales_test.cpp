@@ -264,6 +264,25 @@ TEST(ProcessingSales, WithoutAFinalReportOnlyNStops) {
   }
 }
 
+// The item-range dialog of a report leaves the function keys on. F10 must not
+// then end the question with a blank answer, which would process the sales.
+TEST(ProcessingSales, F10DoesNotAnswerTheQuestion) {
+  WorkDir dir;
+  add_item(dir, "A1", 10);
+  insert_records(dir, std::vector{sale("A1", 4, 3)});
+  Scenario scenario(dir);
+  scenario.enter("3").enter("7").enter().enter();  // the inventory listing, over the whole range
+  scenario.enter("9");
+  open_sales(scenario, "4");
+  const auto asked = note_shown(scenario, "DO YOU WISH TO PROCESS SALES ANYWAY? (Y/N)");
+  scenario.press(keys::kF10).press(keys::kEnter);
+  leave_menus(scenario);
+  ASSERT_EQ(scenario.run(), 0);
+  EXPECT_TRUE(*asked);
+  EXPECT_EQ(read_records<data::SaleRecord>(dir).size(), 1u);
+  EXPECT_EQ(read_records<data::ItemRecord>(dir).at(0).on_hand, 10);
+}
+
 TEST(ProcessingSales, AfterTheFinalReportNoQuestionIsAsked) {
   WorkDir dir;
   add_item(dir, "A1", 10);
