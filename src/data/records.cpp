@@ -78,6 +78,14 @@ std::string fit(std::string_view text, std::size_t width) {
   return result;
 }
 
+std::string capitals(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
 void store_text(std::span<std::uint8_t> record, TextField field, std::string_view text) {
   check_range(record.size(), field.offset, field.width);
   const std::string fitted = fit(text, field.width);

@@ -103,6 +103,8 @@ double read_double(std::span<const std::uint8_t> record, DoubleField field);
 
 // Text made exactly `width` characters long: cut, or filled with blanks.
 std::string fit(std::string_view text, std::size_t width);
+// Text with the letters a to z made capitals; every other byte unchanged.
+std::string capitals(std::string_view text);
 
 // Decodes every field of a record.
 template <class Record>

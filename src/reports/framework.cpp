@@ -20,13 +20,6 @@ bool sorts_after(std::string_view a, std::string_view b) {
   return c > 0 || (c == 0 && a.size() > b.size());
 }
 
-std::string capitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool cancels_dialog(int exit) { return exit == ui::kExitF10 || exit == ui::kExitF4 || exit == ui::kExitF8; }
 
 }  // namespace
@@ -107,8 +100,8 @@ bool find_item_range(data::Session& session, ItemRange& range) {
   };
   if (cancels_dialog(ui.run_prompt(fields))) return false;
 
-  std::string first = capitals(fields[0].answer);
-  std::string last = capitals(fields[1].answer);
+  std::string first = data::capitals(fields[0].answer);
+  std::string last = data::capitals(fields[1].answer);
   if (sorts_after(first, last)) {
     data::message_box(session, "IMPROPER SEQUENCE!");
     return false;

@@ -100,7 +100,7 @@ bool find_item(data::Session& session, const LookupScreen& screen) {
     if (answer.exit == ui::kExitF10 || answer.exit == ui::kExitF4 || answer.exit == ui::kExitF8) return false;
     if (answer.text.empty()) {
       session.machine.beep();
-    } else if (session.files.get_equal(session.files.items, capitals(answer.text)) == 0) {
+    } else if (session.files.get_equal(session.files.items, data::capitals(answer.text)) == 0) {
       return true;
     } else {
       data::message_box(session, screen.not_found);

@@ -117,7 +117,7 @@ void purchases_entry(data::Session& session) {
     const Prompted prompted = ask(session, kEntryScreen, item_number);
     if (prompted == Prompted::kLeave) return;
     if (prompted == Prompted::kRedraw) continue;
-    if (session.files.get_equal(session.files.items, capitals(item_number)) != 0) {
+    if (session.files.get_equal(session.files.items, data::capitals(item_number)) != 0) {
       data::message_box(session, "ITEM NUMBER NOT FOUND!");
       continue;
     }

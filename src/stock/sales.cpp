@@ -64,7 +64,7 @@ void save_new_sale(data::Session& session) {
 void sales_entry(data::Session& session) {
   std::string item_number;
   while (ask(session, kEntryScreen, item_number)) {
-    if (session.files.get_equal(session.files.items, capitals(item_number)) != 0) {
+    if (session.files.get_equal(session.files.items, data::capitals(item_number)) != 0) {
       data::message_box(session, "ITEM NUMBER NOT FOUND!");
       continue;
     }

@@ -1,6 +1,5 @@
 #include "stock/transactions.h"
 
-#include <cctype>
 #include <utility>
 
 namespace inv::stock {
@@ -35,11 +34,6 @@ ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& s
   }
 }
 
-std::string capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void print_waiting_report(data::Session& session, data::DataFile& file, const WaitingReport& report,
                           const PrintTransaction& print_transaction) {
   reports::ask_report_date(session);
@@ -68,7 +62,7 @@ std::string ask_process_anyway(data::Session& session, std::string_view warning,
   // earlier prompt, and F10 would then end it with a blank answer, which
   // processes the sales when the operator meant to leave.
   session.ui.function_keys_enabled = false;
-  return capitals(session.ui.prompt(13, 63, 1, 'A', "N").text);
+  return data::capitals(session.ui.prompt(13, 63, 1, 'A', "N").text);
 }
 
 void show_processing_notice(data::Session& session, std::string_view text, int column) {

@@ -30,8 +30,6 @@ struct ItemNumberScreen {
 // asks again. Returns the answer and the prompt's exit code.
 ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& screen);
 
-// Item numbers typed at entry are looked up in capitals.
-std::string capitals(std::string text);
 
 // Prints one transaction's lines (the empty line after them included) and
 // returns its amount for the total.
