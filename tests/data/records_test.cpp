@@ -1,0 +1,148 @@
+// The record layouts: where every field lives, how it is encoded, and what
+// storing one field leaves untouched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "data/data_files.h"
+#include "data/records.h"
+
+namespace inv::data {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> bytes;
+  for (int v : values) bytes.push_back(static_cast<std::uint8_t>(v));
+  return bytes;
+}
+
+// Every layout's fields lie inside the record, in offset order, without
+// overlapping; the key is the first field.
+template <class Record>
+void check_layout(std::size_t length, std::size_t key_length, std::size_t named_bytes) {
+  std::size_t end = 0, covered = 0;
+  for (const auto& field : Layout<Record>::fields()) {
+    EXPECT_GE(field.offset, end) << field.name;
+    EXPECT_EQ(field.is_text() ? field.width : 8u, field.width) << field.name;
+    end = field.offset + field.width;
+    covered += field.width;
+  }
+  EXPECT_LE(end, length);
+  EXPECT_EQ(Layout<Record>::length, length);
+  EXPECT_EQ(Layout<Record>::key_length, key_length);
+  EXPECT_EQ(Layout<Record>::fields()[0].offset, 0u);
+  EXPECT_EQ(Layout<Record>::fields()[0].width, key_length);
+  EXPECT_EQ(covered, named_bytes) << "bytes not named are the reserved ones";
+}
+
+TEST(RecordLayouts, FieldsCoverEachRecordButItsReservedBytes) {
+  check_layout<ItemRecord>(174, 12, 174);
+  check_layout<PurchaseRecord>(81, 12, 81 - 1 - 4);
+  check_layout<SaleRecord>(89, 12, 89 - 5 - 8);
+  check_layout<SupplierRecord>(139, 5, 139 - 1);
+}
+
+TEST(RecordLayouts, OffsetsOfTheItemRecord) {
+  struct Case {
+    const char* name;
+    std::size_t offset;
+  };
+  const Case cases[] = {{"item_no", 0},
+                        {"description", 12},
+                        {"unit", 37},
+                        {"location", 40},
+                        {"price", 55},
+                        {"unit_cost", 63},
+                        {"minimum", 71},
+                        {"period_purchases_qty", 79},
+                        {"period_purchases_cost", 87},
+                        {"period_sales_qty", 95},
+                        {"period_sales_amount", 103},
+                        {"supplier_1", 111},
+                        {"supplier_2", 116},
+                        {"supplier_3", 121},
+                        {"on_hand", 126},
+                        {"period_cost_of_sales", 134},
+                        {"on_order", 142},
+                        {"last_cost", 150},
+                        {"to_date_sales_qty", 158},
+                        {"to_date_sales_amount", 166}};
+  ASSERT_EQ(Layout<ItemRecord>::fields().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_STREQ(Layout<ItemRecord>::fields()[i].name, cases[i].name);
+    EXPECT_EQ(Layout<ItemRecord>::fields()[i].offset, cases[i].offset) << cases[i].name;
+  }
+}
+
+TEST(RecordEncoding, DoublesAreLittleEndianAndUnrounded) {
+  std::vector<std::uint8_t> record(174, ' ');
+  ItemRecord item;
+  item.price = 1.1;
+  store(std::span<std::uint8_t>(record), item, &ItemRecord::price);
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 55, record.begin() + 63),
+            bytes_of({0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xF1, 0x3F}));
+  EXPECT_EQ(decode<ItemRecord>(record).price, 1.1);
+}
+
+TEST(RecordEncoding, TextIsCutOrBlankFilledAndReadBackWithItsBlanks) {
+  struct Case {
+    std::string text;
+    std::string stored;  // the 12 bytes of item_no
+  };
+  const Case cases[] = {{"AB1", "AB1         "},
+                        {"", "            "},
+                        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
+                        {"\xC9\xCD\x01 z", "\xC9\xCD\x01 z       "}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> record(174, 0);
+    store_text(record, {0, 12}, c.text);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 12), c.stored);
+    EXPECT_EQ(record[12], 0) << "nothing written past the field";
+    EXPECT_EQ(decode<ItemRecord>(record).item_no, c.stored);
+  }
+}
+
+TEST(RecordEncoding, StoringOneFieldLeavesEveryOtherByte) {
+  std::vector<std::uint8_t> record(81);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const std::vector<std::uint8_t> before = record;
+  PurchaseRecord purchase = decode<PurchaseRecord>(record);
+  purchase.quantity = 42.5;
+  store(std::span<std::uint8_t>(record), purchase, &PurchaseRecord::quantity);
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (i >= 12 && i < 20) continue;
+    EXPECT_EQ(record[i], before[i]) << "byte " << i;
+  }
+  EXPECT_EQ(decode<PurchaseRecord>(record).quantity, 42.5);
+}
+
+TEST(RecordEncoding, StoringAllFieldsKeepsTheReservedBytes) {
+  RecordFile<SaleRecord> sales;
+  std::fill(sales.buffer.begin(), sales.buffer.end(), 0xEE);
+  sales.working = {"A1", 2, 3.5, "REF", "BOLTS", "EA"};
+  sales.store_all();
+  for (std::size_t i = 76; i < 89; ++i) EXPECT_EQ(sales.buffer[i], 0xEE) << "reserved byte " << i;
+  const SaleRecord back = sales.record();
+  EXPECT_EQ(back.item_no, "A1          ");
+  EXPECT_EQ(back.unit_price, 3.5);
+  EXPECT_EQ(back.unit, "EA ");
+}
+
+TEST(Text, CapitalsTurnsOnlyTheLettersAToZ) {
+  EXPECT_EQ(capitals("ab-1 z{\x81\xE1"), "AB-1 Z{\x81\xE1");
+  EXPECT_EQ(fit("abc", 5), "abc  ");
+  EXPECT_EQ(fit("abcdef", 5), "abcde");
+}
+
+TEST(DataFiles, KeyBufferIsBlankFilledAndCut) {
+  RecordFile<SupplierRecord> suppliers;
+  DataFiles::set_key(suppliers, "a1");
+  EXPECT_EQ(std::string(suppliers.key.begin(), suppliers.key.end()), "a1   ");
+  DataFiles::set_key(suppliers, "ABCDEFG");
+  EXPECT_EQ(std::string(suppliers.key.begin(), suppliers.key.end()), "ABCDE");
+}
+
+}  // namespace
+}  // namespace inv::data
