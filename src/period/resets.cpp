@@ -7,6 +7,7 @@
 
 #include "data/messages.h"
 #include "data/records.h"
+#include "recman/record_manager.h"
 
 namespace inv::period {
 namespace {
@@ -58,21 +59,26 @@ bool confirmed(data::Session& session, const Reset& reset) {
 
 // Sets the fields to zero in every item, all in one transaction, so that a
 // run broken off half-way leaves no item reset. Only the reset fields are
-// stored into each record as it was read. False when the walk was undone.
+// stored into each record as it was read. False when the walk was undone:
+// a record that could not be written, or one that could not be read (the
+// items after it would keep their figures).
 bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*const> fields) {
   auto& items = files.items;
   if (files.begin_transaction() != 0) return false;
-  for (int status = files.get_first(items); status == 0; status = files.get_next(items)) {
+  int status = files.get_first(items);
+  for (; status == recman::kOk; status = files.get_next(items)) {
+    items.decode();
     for (double ItemRecord::*field : fields) {
       items.working.*field = 0;
       items.store(field);
     }
-    if (files.update(items) != 0) {
-      files.abort_transaction();
-      return false;
-    }
+    if (files.update(items) != recman::kOk) break;
   }
-  return files.end_transaction() == 0;
+  if (status != recman::kEndOfFile) {
+    files.abort_transaction();
+    return false;
+  }
+  return files.end_transaction() == recman::kOk;
 }
 
 void run_reset(data::Session& session, const Reset& reset) {

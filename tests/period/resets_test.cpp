@@ -3,6 +3,7 @@
 // them, and a failure half-way that must leave every item as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,6 +307,54 @@ TEST(Resets, ADiskFailureHalfWayLeavesEveryItemAsItWas) {
   // The files are sound afterwards: a reset without the limit goes through.
   EXPECT_EQ(run_reset(dir, kPeriodReset, "Y"), 0);
   expect_only_reset(before, read_raw_records(dir, "MQINVMAS.DAT"), kPeriodOffsets);
+}
+
+// Every record's bytes as SQLite holds them, damaged ones included.
+std::vector<std::string> stored_bytes(const WorkDir& dir) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open(dir.file("MQINVMAS.DAT").c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM records ORDER BY key", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      rows.emplace_back(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+    }
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// A record that cannot be read ends the walk: the items before it must not
+// stay reset while those after it keep their figures.
+TEST(Resets, ARecordThatCannotBeReadUndoesTheReset) {
+  WorkDir dir;
+  insert_records(dir, busy_items(6));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("MQINVMAS.DAT").c_str(), &db), SQLITE_OK);
+  // A record of the wrong length in the middle of the file.
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET data = x'00' WHERE key = CAST('B1003       ' AS BLOB)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const auto before = stored_bytes(dir);
+  ASSERT_EQ(before.size(), 6u);
+
+  Scenario scenario(dir);
+  scenario.enter("6").enter(kPeriodReset).enter("Y");
+  const auto message = std::make_shared<bool>(false);
+  scenario.keys().check(
+      [message](const platform::Video& video) { *message = screen_shows(video, "ITEMS NOT RESET!"); });
+  scenario.enter();
+  const auto menu = std::make_shared<bool>(false);
+  scenario.keys().check(
+      [menu](const platform::Video& video) { *menu = screen_shows(video, "PERIOD PROCESSING MENU"); });
+  leave_period_menu(scenario);
+  EXPECT_EQ(scenario.run(), 0);
+  EXPECT_TRUE(*message);
+  EXPECT_TRUE(*menu);
+  EXPECT_EQ(stored_bytes(dir), before);
 }
 
 }  // namespace
