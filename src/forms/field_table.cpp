@@ -8,11 +8,7 @@ namespace inv::forms {
 namespace {
 
 // The text colours of the table.
-constexpr int kBlack = 0;
-constexpr int kGreen = 2;
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
-constexpr int kWhite = 7;
+using namespace platform::colors;
 
 enum Access { kEntered, kShown };
 enum Need { kOptional, kRequired };

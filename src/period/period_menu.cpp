@@ -6,9 +6,7 @@
 namespace inv::period {
 namespace {
 
-constexpr int kGreen = 2;
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
+using namespace platform::colors;
 
 void draw_menu(data::Session& session) {
   auto& video = session.video();

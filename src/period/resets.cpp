@@ -14,7 +14,7 @@ namespace {
 
 using data::ItemRecord;
 
-constexpr int kGreen = 2;
+using namespace platform::colors;
 
 struct Reset {
   std::string_view title;

@@ -16,6 +16,16 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr std::size_t kVideoBytes = kRows * kColumns * 2;
 
+// The PC text colours the program uses by name.
+namespace colors {
+inline constexpr int kBlack = 0;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kBrown = 6;
+inline constexpr int kWhite = 7;  // light grey
+inline constexpr int kBrightWhite = 15;
+}  // namespace colors
+
 // Attribute byte: foreground in the low four bits, background in the high four.
 constexpr std::uint8_t attribute(int foreground, int background) {
   return static_cast<std::uint8_t>(((background & 0x0F) << 4) | (foreground & 0x0F));

@@ -32,7 +32,7 @@ struct LookupScreen {
   bool redraw_after_refusal;
 };
 
-constexpr int kBrown = 6, kGreen = 2, kCyan = 3;
+using namespace platform::colors;
 
 const LookupScreen kOnOrderScreen{.frame_color = kBrown,
                                   .title_color = kGreen,

@@ -13,8 +13,7 @@ namespace {
 
 namespace keys = platform::keys;
 
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
+using namespace platform::colors;
 constexpr std::string_view kTaxAndMenu = "F8 = CHANGE TAX    F10 = MENU";
 
 const ItemNumberScreen kEntryScreen{"INVENTORY PURCHASES ENTRY", 27, kCyan, kBrown, kTaxAndMenu, 23};

@@ -13,8 +13,7 @@ namespace {
 
 namespace keys = platform::keys;
 
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
+using namespace platform::colors;
 
 const ItemNumberScreen kEntryScreen{"INVENTORY SALES ENTRY", 29, kCyan, kBrown, "F10 = MENU", 33};
 const ItemNumberScreen kChangesScreen{"INVENTORY SALE CHANGES", 28, kBrown, kCyan, "F10 = MENU", 33};

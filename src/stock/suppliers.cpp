@@ -13,7 +13,7 @@ namespace {
 namespace keys = platform::keys;
 using data::SupplierRecord;
 
-constexpr int kBrown = 6, kGreen = 2, kCyan = 3;
+using namespace platform::colors;
 
 void draw_menu(data::Session& session) {
   platform::Video& video = session.video();

@@ -5,7 +5,7 @@
 namespace inv::stock {
 namespace {
 
-constexpr int kBrown = 6;
+using namespace platform::colors;
 
 // White on black, cleared.
 void clear_screen(data::Session& session) {
