@@ -21,8 +21,8 @@ struct DataFile {
 
   std::string name;
   std::size_t record_length;
-  std::vector<std::uint8_t> buffer;                   // the record last read, or to write
-  std::vector<std::uint8_t> key;                      // key buffer, blank-filled
+  std::vector<std::uint8_t> buffer;                               // the record last read, or to write
+  std::vector<std::uint8_t> key;                                  // key buffer, blank-filled
   std::array<std::uint8_t, recman::kPositionBlockSize> position;  // the record manager's
   std::uint16_t data_length = 0;
 };

@@ -73,7 +73,7 @@ BoundItem FormBindings::bound_item(int screen, int field) {
       break;
     }
     case forms::kPurins: {
-      const BoundItem items[] = {&purchase.item_no,  &item.on_hand,        &purchase.description, &purchase.unit,
+      const BoundItem items[] = {&purchase.item_no,  &item.on_hand,       &purchase.description, &purchase.unit,
                                  &purchase.quantity, &purchase.unit_cost, &purchase.reference};
       if (field >= 1 && field <= 7) return items[field - 1];
       break;
@@ -133,8 +133,8 @@ void FormBindings::preset(int screen) {
       std::string number = item.item_no;
       item = ItemRecord{};
       item.item_no = number;
-      for (auto member : {&ItemRecord::description, &ItemRecord::unit, &ItemRecord::location,
-                          &ItemRecord::supplier_1, &ItemRecord::supplier_2, &ItemRecord::supplier_3}) {
+      for (auto member : {&ItemRecord::description, &ItemRecord::unit, &ItemRecord::location, &ItemRecord::supplier_1,
+                          &ItemRecord::supplier_2, &ItemRecord::supplier_3}) {
         item.*member = kOneSpace;
       }
       break;

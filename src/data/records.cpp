@@ -11,6 +11,8 @@ static_assert(std::endian::native == std::endian::little, "record doubles are li
 template <class R>
 using F = FieldSpec<R>;
 
+// One line per field, in offset order.
+// clang-format off
 const F<ItemRecord> kItemFields[] = {
     {"item_no", 0, 12, &ItemRecord::item_no},
     {"description", 12, 25, &ItemRecord::description},
@@ -60,6 +62,7 @@ const F<SupplierRecord> kSupplierFields[] = {
     {"phone", 105, 13, &SupplierRecord::phone},
     {"comments", 118, 20, &SupplierRecord::comments},
 };
+// clang-format on
 
 void check_range(std::size_t size, std::size_t offset, std::size_t width) {
   if (offset + width > size) throw std::out_of_range("record field beyond the record");

@@ -39,9 +39,9 @@ class Template {
     bool is_number;
     std::size_t start;  // offset in the template
     std::size_t width;
-    int decimals;       // numbers: digits after the point
-    bool commas;        // numbers: group the integer digits
-    bool point;         // numbers: the field has a decimal point
+    int decimals;  // numbers: digits after the point
+    bool commas;   // numbers: group the integer digits
+    bool point;    // numbers: the field has a decimal point
   };
   std::string text_;
   std::vector<Field> fields_;

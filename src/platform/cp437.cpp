@@ -8,6 +8,7 @@ namespace {
 
 // Byte 00 and FF (no-break space) are blanks; 01-1F and 7F are the PC's
 // graphic symbols.
+// clang-format off
 constexpr std::array<std::string_view, 256> kGlyphs = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•",  // 00
     "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 08
@@ -42,6 +43,7 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈",  // F0
     "°", "∙", "·", "√", "ⁿ", "²", "■", " ",  // F8
 };
+// clang-format on
 
 char32_t decode_utf8(std::string_view s) {
   const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };

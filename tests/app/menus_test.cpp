@@ -103,8 +103,8 @@ TEST(PurchasesMenu, KeysShowItAgainAndFiveGoesBackToTheMainMenu) {
       .choice("5")
       .choice("7");
   EXPECT_EQ(scenario.run(), 0);
-  EXPECT_EQ(walk.seen(), (Menus{"main", "purchases", "purchases", "purchases", "purchases", "purchases",
-                                "purchases", "purchases", "main"}));
+  EXPECT_EQ(walk.seen(), (Menus{"main", "purchases", "purchases", "purchases", "purchases", "purchases", "purchases",
+                                "purchases", "main"}));
   EXPECT_EQ(scenario.beeps(), 2);
 }
 

@@ -1,5 +1,7 @@
 // The record layouts: where every field lives, how it is encoded, and what
 // storing one field leaves untouched.
+#include "data/records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "data/data_files.h"
-#include "data/records.h"
 
 namespace inv::data {
 namespace {

@@ -129,7 +129,7 @@ std::vector<Record> read_records(const WorkDir& dir) {
   return records;
 }
 
-#define INVENTORY_RECORD_TYPE(R)                                                 \
+#define INVENTORY_RECORD_TYPE(R)                                                      \
   template void insert_records<data::R>(const WorkDir&, const std::vector<data::R>&); \
   template std::vector<data::R> read_records<data::R>(const WorkDir&);
 INVENTORY_RECORD_TYPE(ItemRecord)
@@ -141,10 +141,9 @@ INVENTORY_RECORD_TYPE(SupplierRecord)
 std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name) {
   DirectAccess access(dir);
   data::DataFile* file = nullptr;
-  for (data::DataFile* candidate : {static_cast<data::DataFile*>(&access.data.items),
-                                    static_cast<data::DataFile*>(&access.data.sales),
-                                    static_cast<data::DataFile*>(&access.data.purchases),
-                                    static_cast<data::DataFile*>(&access.data.suppliers)}) {
+  for (data::DataFile* candidate :
+       {static_cast<data::DataFile*>(&access.data.items), static_cast<data::DataFile*>(&access.data.sales),
+        static_cast<data::DataFile*>(&access.data.purchases), static_cast<data::DataFile*>(&access.data.suppliers)}) {
     if (candidate->name == file_name) file = candidate;
   }
   if (file == nullptr || access.data.open(*file) != 0) throw std::runtime_error("cannot open " + file_name);
@@ -168,8 +167,7 @@ Scenario::Scenario(const WorkDir& dir, std::string today, int video_mode)
       files_(*own_files_),
       backend_(std::move(today), video_mode) {}
 
-Scenario::Scenario(platform::FileSystem& files, std::string today)
-    : files_(files), backend_(std::move(today)) {}
+Scenario::Scenario(platform::FileSystem& files, std::string today) : files_(files), backend_(std::move(today)) {}
 
 Scenario& Scenario::type(std::string_view text) {
   backend_.type(text);
@@ -219,7 +217,9 @@ bool screen_shows(const platform::Video& video, std::string_view text) {
   return false;
 }
 
-std::string Scenario::text_at(int row, int column, int length) const { return screen_text(screen_, row, column, length); }
+std::string Scenario::text_at(int row, int column, int length) const {
+  return screen_text(screen_, row, column, length);
+}
 
 bool Scenario::shows(std::string_view text) const { return screen_shows(screen_, text); }
 

@@ -2,7 +2,6 @@
 // a form as the right key codes, a start-up failure stays readable, and the
 // terminal is restored at the end.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cctype>
@@ -56,20 +55,20 @@ TEST_P(KeysInTerminal, MoveBetweenTheFieldsOfTheItemForm) {
     const char* cursor;  // where it leads
   };
   const Step steps[] = {
-      {"End", "6 22"},      // after the last character of WIDGET
-      {"Home", "6 16"},     //
-      {"Right", "6 17"},    // inside the field
-      {"Left", "6 16"},     //
-      {"Down", "8 16"},     // on hand, below
-      {"Tab", "8 43"},      // unit cost
-      {"Up", "6 50"},       // unit: the nearer of the two fields above
-      {"BTab", "6 16"},     // back to the description
-      {"NPage", "8 16"},    // PgDn moves down like Down
-      {"PPage", "6 16"},    // and PgUp up
-      {"C-End", "21 67"},   // the last field
-      {"C-Home", "6 16"},   // the first editable field
-      {"BSpace", "6 16"},   // at the first position it leaves for the previous field: there is none
-      {"F1", "6 16"},       // F1 edits the same field again
+      {"End", "6 22"},     // after the last character of WIDGET
+      {"Home", "6 16"},    //
+      {"Right", "6 17"},   // inside the field
+      {"Left", "6 16"},    //
+      {"Down", "8 16"},    // on hand, below
+      {"Tab", "8 43"},     // unit cost
+      {"Up", "6 50"},      // unit: the nearer of the two fields above
+      {"BTab", "6 16"},    // back to the description
+      {"NPage", "8 16"},   // PgDn moves down like Down
+      {"PPage", "6 16"},   // and PgUp up
+      {"C-End", "21 67"},  // the last field
+      {"C-Home", "6 16"},  // the first editable field
+      {"BSpace", "6 16"},  // at the first position it leaves for the previous field: there is none
+      {"F1", "6 16"},      // F1 edits the same field again
   };
   for (const Step& step : steps) {
     tmux.send_keys({step.key});
