@@ -17,7 +17,8 @@ int failure_code_for_errno(int error_number) {
     case EFBIG: return kDiskFull;
     case EROFS: return kWriteProtected;
     case EACCES:
-    case EPERM: return kAccessDenied;
+    case EPERM:
+    case EISDIR: return kAccessDenied;
     case ENXIO:
     case ENODEV: return kDriveNotReady;
     case EIO: return kMediaError;
