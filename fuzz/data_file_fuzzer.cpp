@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
       // A damaged file may take the insert and lose it; a sound one may not.
       items.working = data::ItemRecord{};
-      items.working.item_no = "\xFE" "FUZZED ITEM";
+      items.working.item_no =
+          "\xFE"
+          "FUZZED ITEM";
       items.working.on_hand = 1;
       const bool present = records.get_equal(items, items.working.item_no) == recman::kOk;
       items.store_all();

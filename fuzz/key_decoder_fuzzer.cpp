@@ -21,8 +21,8 @@ using inv::platform::KeyDecoder;
 
 // The scan codes of the extended keys the decoder may give.
 const std::set<int>& scan_codes() {
-  static const std::set<int> codes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71,  72,  73,  74, 75,
-                                      76, 77, 78, 79, 80, 81, 82, 83, 115, 116, 117, 118, 119, 132};
+  static const std::set<int> codes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67,  68,  71,  72,  73,  74,
+                                      75, 76, 77, 78, 79, 80, 81, 82, 83, 115, 116, 117, 118, 119, 132};
   return codes;
 }
 

@@ -8,13 +8,11 @@
 #include "app/program.h"
 #include "forms/engine.h"
 #include "memory_files.h"
-#include "require.h"
 #include "platform/keys.h"
 #include "platform/scripted.h"
+#include "require.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace inv;

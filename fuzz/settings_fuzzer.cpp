@@ -12,9 +12,9 @@
 #include "data/settings.h"
 #include "data/settings_files.h"
 #include "memory_files.h"
-#include "require.h"
 #include "platform/keys.h"
 #include "platform/scripted.h"
+#include "require.h"
 
 namespace {
 

@@ -194,8 +194,7 @@ TEST(SettingsFaults, AWriteThatFailsEndsTheProgramAndKeepsTheOldFile) {
   };
   const Case cases[] = {
       {"a purchase turns the report flag to N", "MQINVTAS.DAT", platform::kDiskFull,
-       [](Scenario& s) { s.enter("1").enter("1").enter("T1").enter("5").enter("3").enter("NEW"); },
-       "DISK FULL ERROR!"},
+       [](Scenario& s) { s.enter("1").enter("1").enter("T1").enter("5").enter("3").enter("NEW"); }, "DISK FULL ERROR!"},
       {"the tax-rate screen", "MQINVTAS.DAT", platform::kAccessDenied,
        [](Scenario& s) { s.enter("1").enter("1").press(keys::kF8).enter("6"); }, "ERROR  75 HAS OCCURRED!"},
       {"the price-factor screen", "MQINVPCT.DAT", platform::kWriteProtected,
@@ -505,9 +504,8 @@ TEST(DataFileFaults, AFileMadeReadOnlyWhileTheProgramRunsLosesNothingSaved) {
     Immutable immutable(dir.file(fault.file));
     bool made_immutable = false;
     Scenario scenario(dir);
-    fault.keys(scenario, [&] {
-      scenario.keys().check([&](const platform::Video&) { made_immutable = immutable.set(); });
-    });
+    fault.keys(scenario,
+               [&] { scenario.keys().check([&](const platform::Video&) { made_immutable = immutable.set(); }); });
     acknowledge(scenario);
     const int status = scenario.run();
     if (!made_immutable) GTEST_SKIP() << "chattr +i does not work here";

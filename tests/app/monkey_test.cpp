@@ -51,13 +51,35 @@ std::string screen_text(const platform::Video& video) {
 bool shows(const std::string& screen, std::string_view text) { return screen.find(text) != std::string::npos; }
 
 // Texts that tell the screens and questions apart, to see where the monkey went.
-const std::vector<std::string> kLandmarks = {
-    "MAIN MENU", "PURCHASES MENU", "SALES MENU", "INVENTORY MENU", "SUPPLIERS MENU", "PERIOD PROCESSING MENU",
-    "INVENTORY PURCHASES ENTRY", "INVENTORY PURCHASE CHANGES", "PURCHASE TAX RATE", "INVENTORY SALES ENTRY",
-    "INVENTORY SALE CHANGES", "ITEM ENTRIES", "NEW INVENTORY ITEM", "INVENTORY ITEM CHANGES",
-    "INVENTORY PRICE CHANGES", "PRICE FACTORS", "SALES TO DATE CHANGES", "ON ORDER ENTRIES", "SUPPLIER ENTRIES",
-    "NEW SUPPLIER", "SUPPLIER CHANGES", "RESET PERIOD", "RESET HISTORY", "INVENTORY ITEMS TO PRINT",
-    "Date of Report:", "Printing Report", "DELETE THIS RECORD?", "HAS NOT BEEN PRINTED", "Press  ENTER  to continue"};
+const std::vector<std::string> kLandmarks = {"MAIN MENU",
+                                             "PURCHASES MENU",
+                                             "SALES MENU",
+                                             "INVENTORY MENU",
+                                             "SUPPLIERS MENU",
+                                             "PERIOD PROCESSING MENU",
+                                             "INVENTORY PURCHASES ENTRY",
+                                             "INVENTORY PURCHASE CHANGES",
+                                             "PURCHASE TAX RATE",
+                                             "INVENTORY SALES ENTRY",
+                                             "INVENTORY SALE CHANGES",
+                                             "ITEM ENTRIES",
+                                             "NEW INVENTORY ITEM",
+                                             "INVENTORY ITEM CHANGES",
+                                             "INVENTORY PRICE CHANGES",
+                                             "PRICE FACTORS",
+                                             "SALES TO DATE CHANGES",
+                                             "ON ORDER ENTRIES",
+                                             "SUPPLIER ENTRIES",
+                                             "NEW SUPPLIER",
+                                             "SUPPLIER CHANGES",
+                                             "RESET PERIOD",
+                                             "RESET HISTORY",
+                                             "INVENTORY ITEMS TO PRINT",
+                                             "Date of Report:",
+                                             "Printing Report",
+                                             "DELETE THIS RECORD?",
+                                             "HAS NOT BEEN PRINTED",
+                                             "Press  ENTER  to continue"};
 
 // The keyboard of a monkey: each key is chosen when the program asks for it,
 // from what the screen shows then. After `budget` keys it throws
@@ -122,7 +144,8 @@ class MonkeyBackend : public platform::Backend {
 
   std::string random_text(int longest, std::string_view alphabet) {
     std::string text;
-    for (int n = below(longest + 1); n > 0; --n) text += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
+    for (int n = below(longest + 1); n > 0; --n)
+      text += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
     return text;
   }
 
@@ -133,10 +156,10 @@ class MonkeyBackend : public platform::Backend {
   }
   Key editing_key() {
     namespace k = platform::keys;
-    static const std::vector<Key> keys = {k::kTab,   k::kShiftTab, k::kBackspace, k::kHome,     k::kEnd,     k::kIns,
-                                          k::kDel,   k::kLeft,     k::kRight,     k::kUp,       k::kDown,    k::kPgUp,
-                                          k::kPgDn,  k::kCtrlHome, k::kCtrlEnd,   k::kCtrlLeft, k::kCtrlRight, k::kCtrlPgUp,
-                                          k::kCtrlPgDn, k::kCtrlD, k::kKeypad5,   k::kGreyMinus, k::kGreyPlus};
+    static const std::vector<Key> keys = {
+        k::kTab,       k::kShiftTab, k::kBackspace, k::kHome,  k::kEnd,     k::kIns,       k::kDel,     k::kLeft,
+        k::kRight,     k::kUp,       k::kDown,      k::kPgUp,  k::kPgDn,    k::kCtrlHome,  k::kCtrlEnd, k::kCtrlLeft,
+        k::kCtrlRight, k::kCtrlPgUp, k::kCtrlPgDn,  k::kCtrlD, k::kKeypad5, k::kGreyMinus, k::kGreyPlus};
     return pick(keys);
   }
   Key any_key() {
@@ -191,7 +214,8 @@ class MonkeyBackend : public platform::Backend {
     const int kind = below(10);
     if (kind < 6) {
       std::string number = pick(numbers);
-      if (chance(0.3)) for (char& c : number) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (chance(0.3))
+        for (char& c : number) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       type(number);
       press(k::kEnter);
     } else if (kind < 7) {
@@ -305,8 +329,8 @@ void expect_typed_and_finite(const std::vector<Record>& records, const std::stri
       if (field.is_text()) {
         const std::string& text = record.*std::get<0>(field.member);
         for (char c : text) {
-          EXPECT_TRUE(c >= 32 && c <= 126) << file << " field " << field.name << " holds byte "
-                                           << static_cast<int>(static_cast<unsigned char>(c));
+          EXPECT_TRUE(c >= 32 && c <= 126)
+              << file << " field " << field.name << " holds byte " << static_cast<int>(static_cast<unsigned char>(c));
         }
       } else {
         EXPECT_TRUE(std::isfinite(record.*std::get<1>(field.member))) << file << " field " << field.name;
@@ -345,8 +369,8 @@ TEST(Monkey, RandomKeysThroughEveryScreenLeaveSoundFiles) {
   int total = 0;
   std::map<std::string, int> seen;
   for (std::uint64_t seed : seeds()) {
-    const std::string trace = "monkey seed " + std::to_string(seed) + " (INVENTORY_MONKEY_SEED=" +
-                              std::to_string(seed) + " repeats it)";
+    const std::string trace =
+        "monkey seed " + std::to_string(seed) + " (INVENTORY_MONKEY_SEED=" + std::to_string(seed) + " repeats it)";
     SCOPED_TRACE(trace);
     // Printed first, so that a sanitizer's report, which ends the process,
     // still comes with its seed.
