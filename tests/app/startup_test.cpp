@@ -50,6 +50,32 @@ TEST(Startup, MissingItemMasterShowsTheMessageBoxAndEndsAfterEnter) {
   EXPECT_EQ(scenario.beeps(), 1) << "the message box beeps when it opens";
 }
 
+// The settings come before the data files: without the tax settings file the
+// rate is asked for, and the price factors written, even when the item master
+// then turns out to be missing.
+TEST(Startup, SettingsAreSettledBeforeTheDataFilesAreOpened) {
+  WorkDir dir;
+  dir.remove("MQINVTAS.DAT");
+  dir.remove("MQINVPCT.DAT");
+  dir.remove("MQINVMAS.DAT");
+  Scenario scenario(dir);
+  bool tax_screen_first = false;
+  scenario.keys().check([&](const platform::Video& video) {
+    tax_screen_first =
+        video.cursor_row() == 14 && video.cursor_column() == 43 && !screen_shows(video, "BTRIEVE FILE NOT FOUND!");
+  });
+  scenario.enter("6");
+  std::string boxed;
+  scenario.keys().check([&](const platform::Video& video) { boxed = screen_text(video, 21, 26, 23); });
+  scenario.press(keys::kEnter);
+  EXPECT_EQ(scenario.run(), 1);
+  EXPECT_FALSE(scenario.script_ended());
+  EXPECT_TRUE(tax_screen_first);
+  EXPECT_EQ(boxed, "BTRIEVE FILE NOT FOUND!");
+  EXPECT_EQ(dir.read("MQINVTAS.DAT"), " 0.0600 N  N \r\n");
+  EXPECT_EQ(dir.read("MQINVPCT.DAT"), " 1.1000  0.9000\r\n");
+}
+
 // Files that are not the program's data files do not open, and are left as they were.
 TEST(Startup, ItemMasterThatIsNotADataFileIsRefusedAndLeftAlone) {
   struct Case {
