@@ -199,6 +199,12 @@ std::string Tmux::format(std::string_view format) const {
   return without_newline(run({"display-message", "-p", "-t", kTarget, std::string(format)}));
 }
 
+void Tmux::resize(int columns, int rows) {
+  run({"resize-window", "-t", "main:0", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  options_.columns = columns;
+  options_.rows = rows;
+}
+
 bool Tmux::exited() const { return exit_status().has_value(); }
 
 std::optional<int> Tmux::exit_status() const {

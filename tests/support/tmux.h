@@ -49,6 +49,9 @@ class Tmux {
   // Waits until the text stands anywhere on the screen; false on timeout.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+  // Makes the window this size; the command sees a resize (SIGWINCH).
+  void resize(int columns, int rows);
+
   // A tmux format evaluated for the pane, e.g. "#{cursor_x}", "#{alternate_on}".
   std::string format(std::string_view format) const;
 
