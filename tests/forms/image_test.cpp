@@ -109,9 +109,10 @@ TEST(ScreenImage, FailuresAreReportedOnRow24) {
 
 TEST(ScreenImage, UnreadableFileGivesItsFailureCode) {
   FormRig rig;
-  std::filesystem::create_directory(rig.dir.path() + "/TEST.SCR");  // opens, cannot be read
+  // A directory in the image's place is there but cannot be read: access denied.
+  std::filesystem::create_directory(rig.dir.path() + "/TEST.SCR");
   rig.engine.load_screen_image("TEST");
-  EXPECT_EQ(rig.text_at(24, 1, 24), "Error !!! 57 at line 100");
+  EXPECT_EQ(rig.text_at(24, 1, 24), "Error !!! 75 at line 100");
 }
 
 // A length field larger than video memory, with the data to match: the
