@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stock/transaction_scripts.h"
 #include "support/scenario.h"
 
 namespace inv::test {
@@ -292,6 +293,58 @@ TEST(ItemEntries, EscOnTheFormLeavesForTheInventoryMenuWhichStillWorks) {
   note_place(scenario, where);
   scenario.run();
   EXPECT_EQ(where, "item number");
+}
+
+// What item entries do to an item is what the next posting starts from; a
+// deleted item's waiting transactions stay until processing drops them.
+TEST(ItemEntries, PostingStartsFromTheFiguresLeftHereAndDeletionLeavesTransactionsWaiting) {
+  struct Case {
+    const char* name;
+    std::vector<Key> on_form;  // on MQINVCGE of AB-1
+    bool item_left;
+    double on_hand, unit_cost;  // after posting a purchase of 10 at 6
+  };
+  const Case cases[] = {
+      // Description and unit passed; on hand 20 and unit cost 3 typed:
+      // (10 x 6 + 20 x 3) / 30.
+      {"changed", {keys::kEnter, keys::kEnter, Key("2"), Key("0"), keys::kEnter, Key("3"), keys::kF10}, true, 30, 4},
+      {"deleted", {keys::kF4, Key("y")}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    dir.write("MQINVTAS.DAT", tax_settings(0, 'Y', 'Y'));
+    insert_records<ItemRecord>(dir, {stored_item()});
+    insert_records(dir, std::vector{purchase("AB-1", 10, 6)});
+    insert_records(dir, std::vector{sale("AB-1", 1, 9)});
+    {
+      Scenario scenario(dir);
+      open_item_entries(scenario);
+      scenario.enter("AB-1");
+      for (const Key& key : c.on_form) scenario.press(key);
+      scenario.press(keys::kEsc).enter("9").enter("7");
+      ASSERT_EQ(scenario.run(), 0);
+    }
+    EXPECT_EQ(read_records<ItemRecord>(dir).size(), c.item_left ? 1u : 0u);
+    ASSERT_EQ(read_records<data::PurchaseRecord>(dir).size(), 1u) << "the purchase still waits";
+    ASSERT_EQ(read_records<data::SaleRecord>(dir).size(), 1u) << "the sale still waits";
+
+    Scenario processing(dir);
+    open_purchases(processing, "4");
+    processing.enter("5");
+    open_sales(processing, "4");
+    leave_menus(processing);
+    ASSERT_EQ(processing.run(), 0);
+    EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
+    EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
+    const auto items = read_records<ItemRecord>(dir);
+    ASSERT_EQ(items.size(), c.item_left ? 1u : 0u) << "processing never makes an item";
+    if (c.item_left) {
+      EXPECT_DOUBLE_EQ(items[0].on_hand, c.on_hand - 1);
+      EXPECT_DOUBLE_EQ(items[0].unit_cost, c.unit_cost);
+      EXPECT_DOUBLE_EQ(items[0].period_cost_of_sales, stored_item().period_cost_of_sales + c.unit_cost);
+    }
+  }
 }
 
 }  // namespace

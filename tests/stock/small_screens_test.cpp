@@ -1,0 +1,154 @@
+// The small screens of the purchases, sales and supplier features as the
+// operator sees them: the number screens of entry and changes, and the
+// question before processing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/scenario.h"
+
+namespace inv::test {
+namespace {
+
+constexpr std::uint8_t kBrownOnBlack = platform::attribute(6, 0);
+constexpr std::uint8_t kCyanOnBlack = platform::attribute(3, 0);
+// A prompt field while it is asked.
+constexpr std::uint8_t kAnswerField = platform::attribute(0, 7);
+
+struct Label {
+  int row, column;
+  std::string text;
+  std::uint8_t colors;
+};
+
+struct Frame {
+  int top, left, width, height;
+  std::uint8_t colors;
+};
+
+// The four corners and one cell of each side of a frame.
+void expect_frame(const platform::Video& video, const Frame& f) {
+  const int right = f.left + f.width - 1;
+  const int bottom = f.top + f.height - 1;
+  const struct {
+    int row, column;
+    std::uint8_t ch;
+  } cells[] = {{f.top, f.left, 0xC9},     {f.top, right, 0xBB},      {bottom, f.left, 0xC8},
+               {bottom, right, 0xBC},     {f.top, f.left + 1, 0xCD}, {bottom, right - 1, 0xCD},
+               {f.top + 1, f.left, 0xBA}, {bottom - 1, right, 0xBA}};
+  for (const auto& cell : cells) {
+    SCOPED_TRACE("frame cell row " + std::to_string(cell.row) + " column " + std::to_string(cell.column));
+    EXPECT_EQ(video.char_at(cell.row, cell.column), cell.ch);
+    EXPECT_EQ(video.attr_at(cell.row, cell.column), f.colors);
+  }
+  // Nothing outside the frame's corner.
+  EXPECT_EQ(video.char_at(f.top, f.left - 1), ' ');
+  EXPECT_EQ(video.char_at(f.top, right + 1), ' ');
+}
+
+void expect_labels(const platform::Video& video, const std::vector<Label>& labels) {
+  for (const Label& label : labels) {
+    EXPECT_EQ(screen_text(video, label.row, label.column, static_cast<int>(label.text.size())), label.text);
+    for (int i = 0; i < static_cast<int>(label.text.size()); ++i) {
+      ASSERT_EQ(video.attr_at(label.row, label.column + i), label.colors) << label.text << " at " << i;
+    }
+    // The text stands alone: a blank before it.
+    EXPECT_EQ(video.char_at(label.row, label.column - 1), ' ') << label.text;
+  }
+}
+
+TEST(SmallScreens, AreDrawnWithTheirFramesTextsAndColoursAndAskWhereTheySay) {
+  const std::string tax_help = "F8 = CHANGE TAX    F10 = MENU";
+  struct Case {
+    const char* name;
+    std::vector<const char*> choices;  // from the main menu
+    std::vector<Frame> frames;
+    std::vector<Label> labels;
+    int prompt_row, prompt_column;
+  };
+  const Case cases[] = {
+      {"purchases entry",
+       {"1", "1"},
+       {{7, 22, 35, 3, kCyanOnBlack}, {12, 22, 35, 3, kCyanOnBlack}},
+       {{8, 27, "INVENTORY PURCHASES ENTRY", kBrownOnBlack},
+        {13, 24, "Inventory Item No.", kCyanOnBlack},
+        {18, 23, tax_help, kCyanOnBlack}},
+       13,
+       43},
+      {"purchase changes",
+       {"1", "2"},
+       {{7, 22, 35, 3, kBrownOnBlack}, {12, 22, 35, 3, kBrownOnBlack}},
+       {{8, 26, "INVENTORY PURCHASE CHANGES", kCyanOnBlack},
+        {13, 24, "Inventory Item No.", kBrownOnBlack},
+        {18, 23, tax_help, kBrownOnBlack}},
+       13,
+       43},
+      {"sales entry",
+       {"2", "1"},
+       {{7, 22, 35, 3, kCyanOnBlack}, {12, 22, 35, 3, kCyanOnBlack}},
+       {{8, 29, "INVENTORY SALES ENTRY", kBrownOnBlack},
+        {13, 24, "Inventory Item No.", kCyanOnBlack},
+        {18, 33, "F10 = MENU", kCyanOnBlack}},
+       13,
+       43},
+      {"sale changes",
+       {"2", "2"},
+       {{7, 22, 35, 3, kBrownOnBlack}, {12, 22, 35, 3, kBrownOnBlack}},
+       {{8, 28, "INVENTORY SALE CHANGES", kCyanOnBlack},
+        {13, 24, "Inventory Item No.", kBrownOnBlack},
+        {18, 33, "F10 = MENU", kBrownOnBlack}},
+       13,
+       43},
+      {"supplier entries",
+       {"4", "1"},
+       {{9, 29, 22, 3, kCyanOnBlack}, {12, 29, 22, 3, kCyanOnBlack}},
+       {{10, 32, "SUPPLIER ENTRIES", kBrownOnBlack},
+        {13, 31, "Supplier No.", kCyanOnBlack},
+        {17, 35, "F10 = MENU", kCyanOnBlack}},
+       13,
+       44},
+      // The settings start with both report flags at N, so processing asks first.
+      {"processing purchases",
+       {"1", "4"},
+       {{10, 14, 52, 5, kBrownOnBlack}},
+       {{11, 16, "A FINAL PURCHASES REPORT HAS NOT BEEN PRINTED!", kBrownOnBlack},
+        {13, 16, "DO YOU WISH TO PROCESS PURCHASES ANYWAY? (Y/N)", kBrownOnBlack},
+        {13, 63, "N", kAnswerField}},
+       13,
+       63},
+      {"processing sales",
+       {"2", "4"},
+       {{10, 14, 52, 5, kBrownOnBlack}},
+       {{11, 18, "A FINAL SALES REPORT HAS NOT BEEN PRINTED!", kBrownOnBlack},
+        {13, 18, "DO YOU WISH TO PROCESS SALES ANYWAY? (Y/N)", kBrownOnBlack},
+        {13, 63, "N", kAnswerField}},
+       13,
+       63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    Scenario scenario(dir);
+    for (const char* choice : c.choices) scenario.enter(choice);
+    int cursor_row = 0, cursor_column = 0;
+    scenario.keys().check([&](const platform::Video& video) {
+      cursor_row = video.cursor_row();
+      cursor_column = video.cursor_column();
+    });
+    scenario.run();
+    EXPECT_EQ(cursor_row, c.prompt_row);
+    EXPECT_EQ(cursor_column, c.prompt_column);
+    const platform::Video& video = scenario.screen();
+    for (const Frame& frame : c.frames) expect_frame(video, frame);
+    expect_labels(video, c.labels);
+    // Cleared to white on black first.
+    EXPECT_EQ(scenario.row(1), std::string(80, ' '));
+    EXPECT_EQ(video.attr_at(1, 1), platform::attribute(7, 0));
+    EXPECT_EQ(video.attr_at(25, 80), platform::attribute(7, 0));
+  }
+}
+
+}  // namespace
+}  // namespace inv::test
