@@ -83,6 +83,9 @@ void FieldEditor::run() {
     if (state.error_flag) {
       state.error_flag = false;
       engine_.clear_message_line();
+      // Clearing row 25 took the cursor there; a key that does not move it
+      // (Ins, an ignored key) would leave it standing under the message.
+      place_cursor();
     }
     if (engine_.is_special_key(key)) {
       act_on_special_key(key);

@@ -349,6 +349,20 @@ TEST_F(Editor, RefusedCharacterShowsItsMessageUntilTheNextKey) {
   EXPECT_EQ(rig.bindings.integer(kInvmain, 1), 12);
 }
 
+// Clearing the message takes the cursor to row 25; a key that does not move
+// it must not leave it standing there.
+TEST_F(Editor, CursorComesBackToTheFieldWhenTheMessageIsCleared) {
+  const platform::Key ignored_control_key = "\x01";
+  for (const platform::Key& key : {keys::kIns, ignored_control_key}) {
+    rig.bindings.integer(kInvmain, 1) = 0;
+    rig.backend.type("1a");  // the "a" is refused with its message
+    rig.backend.press(key);  // a key that does not move the cursor
+    expect_cursor_at(20, 43);
+    rig.backend.press(keys::kEnter);
+    edit(kInvmain, 1);
+  }
+}
+
 TEST_F(Editor, TextFieldsStoreWithoutTrailingBlanks) {
   const struct {
     int screen, field;
