@@ -4,9 +4,6 @@
 // the thorough check finds sound opens, walks record by record with the
 // record length and key of its definition, and takes an insert, an update
 // and a delete.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,24 +15,11 @@
 #include "platform/files.h"
 #include "recman/check.h"
 #include "require.h"
+#include "scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// One directory for the whole run, emptied before every input.
-struct WorkDirectory {
-  WorkDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "inventory-fuzz-XXXXXX").string();
-    FUZZ_REQUIRE(::mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~WorkDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string path;
-};
 
 bool sound_item_master(const inv::recman::FileReport& report) {
   using Layout = inv::data::Layout<inv::data::ItemRecord>;
@@ -48,8 +32,9 @@ bool sound_item_master(const inv::recman::FileReport& report) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace inv;
-  static const WorkDirectory work;
-  const std::string& directory = work.path;
+  // One directory for the whole run, emptied before every input.
+  static const fuzz::ScratchDirectory work;
+  const std::string& directory = work.path();
   for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
   const std::string path = directory + "/MQINVMAS.DAT";
   {
