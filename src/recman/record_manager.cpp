@@ -79,6 +79,29 @@ bool is_known(int operation) {
 
 // One data file, attached to the connection under a schema name of its own
 // and shared by every position block that opened it.
+// A statement prepared when it is first run. Preparing costs more than
+// opening a file, and a run uses few of each file's statements.
+class LazyStatement {
+ public:
+  void define(sqlite3* db, std::string sql) {
+    db_ = db;
+    sql_ = std::move(sql);
+  }
+  // Null when it cannot be prepared; SQLite then refuses to step it.
+  sqlite3_stmt* get() const {
+    if (!statement_ && db_ != nullptr) {
+      int result = SQLITE_OK;
+      statement_ = prepare(db_, sql_, result);
+    }
+    return statement_.get();
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string sql_;
+  mutable Statement statement_;
+};
+
 struct OpenFile {
   std::string schema;
   std::string path;
@@ -86,9 +109,12 @@ struct OpenFile {
   ino_t inode = 0;
   FileDefinition definition;
   int users = 0;
-  Statement get_equal, get_greater_or_equal, get_less_or_equal, get_first;
-  Statement next_same_key, next_greater_key;
-  Statement insert, update, remove;
+  // Prepared at open, which proves the records table has the shape the
+  // others need.
+  Statement get_first;
+  LazyStatement get_equal, get_greater_or_equal, get_less_or_equal;
+  LazyStatement next_same_key, next_greater_key;
+  LazyStatement insert, update, remove;
 
   std::size_t record_length() const { return static_cast<std::size_t>(definition.record_length); }
   std::size_t key_length() const { return static_cast<std::size_t>(definition.key_length); }
@@ -322,22 +348,20 @@ int RecordManager::Impl::configure(OpenFile& file) {
   const std::string order = duplicates ? " ORDER BY key, seq" : " ORDER BY key";
   const std::string reverse = duplicates ? " ORDER BY key DESC, seq DESC" : " ORDER BY key DESC";
   const std::string select = "SELECT seq, key, data FROM " + records;
-  const auto make = [&](Statement& statement, const std::string& sql) {
-    if (result == SQLITE_OK) statement = prepare(db, sql, result);
-  };
-  make(file.get_equal, select + " WHERE key = ?1" + order + " LIMIT 1");
-  make(file.get_greater_or_equal, select + " WHERE key >= ?1" + order + " LIMIT 1");
-  make(file.get_less_or_equal, select + " WHERE key <= ?1" + reverse + " LIMIT 1");
-  make(file.get_first, select + order + " LIMIT 1");
+  file.get_first = prepare(db, select + order + " LIMIT 1", result);
+  if (result != SQLITE_OK) return kNotADataFile;
+  file.get_equal.define(db, select + " WHERE key = ?1" + order + " LIMIT 1");
+  file.get_greater_or_equal.define(db, select + " WHERE key >= ?1" + order + " LIMIT 1");
+  file.get_less_or_equal.define(db, select + " WHERE key <= ?1" + reverse + " LIMIT 1");
   // One statement for the rest of a run of equal keys and one for the keys
   // after it: the row-value form (key, seq) > (?, ?) would walk every
   // duplicate of the key to find its place.
-  if (duplicates) make(file.next_same_key, select + " WHERE key = ?1 AND seq > ?2" + order + " LIMIT ?3");
-  make(file.next_greater_key, select + " WHERE key > ?1" + order + " LIMIT ?2");
-  make(file.insert, "INSERT INTO " + records + "(key, data) VALUES (?1, ?2)");
-  make(file.update, "UPDATE " + records + " SET data = ?1 WHERE seq = ?2");
-  make(file.remove, "DELETE FROM " + records + " WHERE seq = ?1");
-  return result == SQLITE_OK ? kOk : kNotADataFile;
+  if (duplicates) file.next_same_key.define(db, select + " WHERE key = ?1 AND seq > ?2" + order + " LIMIT ?3");
+  file.next_greater_key.define(db, select + " WHERE key > ?1" + order + " LIMIT ?2");
+  file.insert.define(db, "INSERT INTO " + records + "(key, data) VALUES (?1, ?2)");
+  file.update.define(db, "UPDATE " + records + " SET data = ?1 WHERE seq = ?2");
+  file.remove.define(db, "DELETE FROM " + records + " WHERE seq = ?1");
+  return kOk;
 }
 
 void RecordManager::Impl::discard(std::unique_ptr<OpenFile> file) {
