@@ -109,6 +109,7 @@ struct OpenFile {
   ino_t inode = 0;
   FileDefinition definition;
   int users = 0;
+  std::uint64_t writes = 0;  // changes made to it through this connection
   // Prepared at open, which proves the records table has the shape the
   // others need.
   Statement get_first;
@@ -134,7 +135,7 @@ struct Cursor {
   std::vector<std::uint8_t> ahead;
   std::vector<std::int64_t> ahead_seq;
   std::size_t ahead_used = 0;
-  std::uint64_t ahead_writes = 0;  // the manager's write count when they were read
+  std::uint64_t ahead_writes = 0;  // the file's write count when they were read
   std::size_t batch = kFirstBatch;
 
   void forget_ahead() {
@@ -179,11 +180,24 @@ class RecordManager::Impl {
   void shut_down();
   [[noreturn]] void fail_write(const OpenFile* file, int result);
 
+  // Records read ahead stay good while nothing changes their file. Changing
+  // the record a position block stands on leaves the records after it as
+  // they were, so that block's read-ahead survives (posting deletes record
+  // after record and reads on); any other change of the file drops it.
+  static void changed_current_record(Cursor& cursor) {
+    const bool ahead_was_good = cursor.ahead_writes == cursor.file->writes;
+    ++cursor.file->writes;
+    if (ahead_was_good) cursor.ahead_writes = cursor.file->writes;
+  }
+  // After a rollback any file may hold what it held before.
+  void forget_all_reads_ahead() {
+    for (auto& file : open_files_) ++file->writes;
+  }
+
   platform::FileSystem& files_;
   const std::uint64_t token_;
   bool stopped_ = false;
   bool in_transaction_ = false;
-  std::uint64_t writes_ = 0;  // any change of any file through this connection
   int next_schema_ = 2;
   // The connection outlives the statements of the open files.
   Connection db_;
@@ -408,7 +422,7 @@ void RecordManager::Impl::fail_write(const OpenFile* file, int result) {
   const std::string path = written.path;
   const int code = failure_code_of(db_.get(), result, path, written.schema);
   const std::string message = path + ": " + sqlite3_errmsg(db_.get());
-  ++writes_;
+  forget_all_reads_ahead();
   if (in_transaction_) {
     // A transaction that cannot be finished is undone in every file.
     if (sqlite3_get_autocommit(db_.get()) == 0) execute(db_.get(), "ROLLBACK");
@@ -433,7 +447,7 @@ int RecordManager::Impl::insert(Cursor& cursor, std::span<const std::uint8_t> da
   }
   if (result == SQLITE_CONSTRAINT_UNIQUE) return kDuplicateKey;
   if (result != SQLITE_DONE) fail_write(&file, result);
-  ++writes_;
+  ++cursor.file->writes;
   cursor.key.assign(record_key.begin(), record_key.end());
   cursor.seq = sqlite3_last_insert_rowid(db_.get());
   cursor.positioned = true;
@@ -463,7 +477,7 @@ int RecordManager::Impl::update(Cursor& cursor, std::span<const std::uint8_t> da
     changed = sqlite3_changes(db_.get());
   }
   if (result != SQLITE_DONE) fail_write(&file, result);
-  ++writes_;
+  changed_current_record(cursor);
   if (changed == 0) {
     // Deleted meanwhile through another position block.
     cursor.current = false;
@@ -484,7 +498,7 @@ int RecordManager::Impl::remove(Cursor& cursor) {
     changed = sqlite3_changes(db_.get());
   }
   if (result != SQLITE_DONE) fail_write(&file, result);
-  ++writes_;
+  changed_current_record(cursor);
   // The position stays on the deleted record's key and sequence, so that
   // Get Next goes on with the record that followed it.
   cursor.current = false;
@@ -535,7 +549,7 @@ int RecordManager::Impl::get(Cursor& cursor, int operation, std::span<std::uint8
 int RecordManager::Impl::read_ahead(Cursor& cursor) {
   const OpenFile& file = *cursor.file;
   cursor.forget_ahead();
-  cursor.ahead_writes = writes_;
+  cursor.ahead_writes = file.writes;
   const std::size_t want = cursor.batch;
   const std::size_t row_size = file.key_length() + file.record_length();
   cursor.ahead.reserve(want * row_size);
@@ -588,7 +602,7 @@ int RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> data, 
   const OpenFile& file = *cursor.file;
   if (!buffer_holds_record(file, data, length)) return kDataBufferTooShort;
   if (!cursor.positioned) return kNoCurrentRecord;
-  const bool still_valid = cursor.ahead_writes == writes_;
+  const bool still_valid = cursor.ahead_writes == file.writes;
   if (!still_valid || cursor.ahead_used >= cursor.ahead_seq.size()) {
     const bool ran_out = still_valid && !cursor.ahead_seq.empty();
     cursor.batch = ran_out ? std::min(cursor.batch * 2, kLargestBatch) : kFirstBatch;
@@ -636,7 +650,7 @@ int RecordManager::Impl::end_transaction() {
 int RecordManager::Impl::abort_transaction() {
   if (!in_transaction_) return kTransactionError;
   in_transaction_ = false;
-  ++writes_;
+  forget_all_reads_ahead();
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
     const int result = execute(db_.get(), "ROLLBACK");
     if (result != SQLITE_OK) {

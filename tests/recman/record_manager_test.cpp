@@ -470,5 +470,34 @@ TEST_F(RecmanTest, ScanSeesChangesMadeAheadOfIt) {
   }
 }
 
+// Posting walks a file deleting each record as it goes: what Get Next read
+// ahead stays good through the walker's own deletes, and still gives way to
+// another block's changes ahead of it.
+TEST_F(RecmanTest, ScanThatDeletesAsItGoesSeesEveryRecordOnce) {
+  Block& walker = make_open("WALK.DAT", kUnique);
+  Block& writer = block(kUnique);
+  ASSERT_EQ(writer.open("WALK.DAT"), kOk);
+  const auto key = [](int n) { return "K" + std::to_string(1000 + n); };
+  for (int n = 0; n < 300; n += 2) ASSERT_EQ(writer.insert(make_record(kUnique, key(n))), kOk);
+
+  std::vector<std::string> seen;
+  for (int status = walker.call(kGetFirst); status == kOk; status = walker.call(kGetNext)) {
+    seen.push_back(walker.record_key());
+    ASSERT_EQ(walker.call(kDelete), kOk);
+    if (seen.size() == 40) {
+      ASSERT_EQ(writer.insert(make_record(kUnique, key(81))), kOk);
+      ASSERT_EQ(writer.get(kGetEqual, key(84)), kOk);
+      ASSERT_EQ(writer.call(kDelete), kOk);
+    }
+  }
+  std::vector<std::string> expected;
+  for (int n = 0; n < 300; n += 2) {
+    if (n == 82) expected.push_back(key(81));
+    if (n != 84) expected.push_back(key(n));
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(walker.call(kGetFirst), kEndOfFile);
+}
+
 }  // namespace
 }  // namespace inv::recman::testing
