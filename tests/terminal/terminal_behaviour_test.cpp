@@ -42,7 +42,9 @@ std::string text_at(const Tmux& tmux, int row, int column, std::size_t length) {
     if (at >= column) text += line.substr(i, end - i);
     i = end;
   }
-  for (; at < column + static_cast<int>(length); ++at) text += ' ';
+  for (; at < column + static_cast<int>(length); ++at) {
+    if (at >= column) text += ' ';
+  }
   return text;
 }
 
