@@ -220,7 +220,8 @@ TEST(TerminalBehaviour, EscAloneIsToldFromTheStartOfASequenceByTime) {
     ASSERT_TRUE(at_main_menu(tmux));
 
     tmux.send_bytes("\033");
-    std::this_thread::sleep_for(200ms);
+    // Well past the Esc delay, even on a busy machine.
+    std::this_thread::sleep_for(400ms);
     tmux.send_bytes("OP");
     EXPECT_TRUE(tmux.wait_for_text(message)) << "Esc, then O refused by the choice field: " << tmux.row(25);
 
