@@ -190,7 +190,10 @@ KeyDecoder::Step KeyDecoder::decode_escape(bool overdue) {
     return Step::kDone;
   }
   if (second != '[' && second != 'O') {
-    consume(2);  // an Alt key: the program has no use for one
+    // Esc and a key that starts no sequence, run together: an Alt key, or
+    // two keys that a slow link delivered at once. Both are keys.
+    emit(keys::kEsc);
+    consume(1);
     return Step::kDone;
   }
   std::size_t i = 2;

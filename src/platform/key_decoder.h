@@ -7,8 +7,10 @@
 // adds the key strings of the terminal's terminfo entry. Esc pressed alone
 // is told from the start of a sequence by time: a sequence not completed
 // within kEscapeDelay of its last byte is resolved as it stands, a lone Esc
-// byte giving the Esc key. Anything the table does not know (an unknown
-// sequence, an Alt key, an invalid byte) is dropped.
+// byte giving the Esc key; Esc followed by a byte that starts no sequence
+// (an Alt key, or two keys run together by a slow link) gives Esc and then
+// that key. Anything else the table does not know (an unknown sequence, an
+// invalid byte) is dropped.
 #pragma once
 
 #include <chrono>

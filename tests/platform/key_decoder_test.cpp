@@ -222,12 +222,6 @@ TEST(KeyDecoderJunk, UnknownInputIsDroppedAndWhatFollowsSurvives) {
        "e",
        {"e"}},              // rxvt Shift-Home
       {"\033[[Zf", {"f"}},  // console style, unknown letter
-      {"\033x"
-       "g",
-       {"g"}},  // Alt-x
-      {"\033\r"
-       "h",
-       {"h"}},                               // Alt-Enter
       {"\033[1\rj", {keys::kEnter, "j"}},    // sequence cut off by a control byte
       {std::string("k\0l", 3), {"k", "l"}},  // NUL would read as half an extended key
       {"\xff\xfe"
@@ -240,6 +234,22 @@ TEST(KeyDecoderJunk, UnknownInputIsDroppedAndWhatFollowsSurvives) {
       {"\xed\xa0\x80p", {"p"}},                    // a surrogate
       {"\xc0\xafq", {"q"}},                        // an overlong slash
       {"\033[" + std::string(40, '1') + "r", {}},  // long, but complete
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(printable(bytes));
+    EXPECT_EQ(decode_all(bytes), expected);
+  }
+}
+
+// Esc and the next key arriving together (an Alt key, or keys a slow link
+// sent in one piece) are both kept: Esc then a menu digit must not be lost.
+TEST(KeyDecoderEsc, EscRunTogetherWithAKeyThatStartsNoSequenceGivesBoth) {
+  const std::vector<std::pair<std::string, std::vector<Key>>> cases = {
+      {"\033x", {keys::kEsc, "x"}},
+      {"\0339", {keys::kEsc, "9"}},
+      {"\033\r", {keys::kEsc, keys::kEnter}},
+      {"\033\033OP", {keys::kEsc, keys::kF1}},
+      {"\033[A", {keys::kUp}},  // still a sequence
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(printable(bytes));
