@@ -225,9 +225,8 @@ TEST(TerminalBehaviour, EscAloneIsToldFromTheStartOfASequenceByTime) {
     tmux.send_bytes("OP");
     EXPECT_TRUE(tmux.wait_for_text(message)) << "Esc, then O refused by the choice field: " << tmux.row(25);
 
-    // Esc clears the message and shows the menu again. Wait for it: a 7
-    // typed within the Esc delay would make the two one Alt-7, which the
-    // program drops.
+    // Esc clears the message and shows the menu again; the choice is typed
+    // once it has.
     tmux.send_keys({"Escape"});
     ASSERT_TRUE(wait_until([&] { return tmux.row(25).empty(); }));
     ASSERT_TRUE(at_main_menu(tmux));
