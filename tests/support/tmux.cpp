@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -183,6 +185,48 @@ std::vector<std::string> Tmux::screen() const {
 }
 
 std::string Tmux::row(int row) const { return screen().at(static_cast<std::size_t>(row - 1)); }
+
+std::string Tmux::text_at(int row, int column, std::size_t length) const {
+  const std::string line = this->row(row);
+  std::string text;
+  std::size_t cell = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    // A cell starts at every byte that is not a UTF-8 continuation byte.
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++cell;
+    if (cell >= static_cast<std::size_t>(column) && cell < column + length) text += line[i];
+  }
+  const std::size_t shown = cell < static_cast<std::size_t>(column) ? 0 : std::min(length, cell - column + 1);
+  return text + std::string(length - shown, ' ');
+}
+
+std::pair<int, int> Tmux::cursor() const {
+  const std::string at = format("#{cursor_y} #{cursor_x}");
+  const std::size_t blank = at.find(' ');
+  return {std::stoi(at.substr(0, blank)) + 1, std::stoi(at.substr(blank + 1)) + 1};
+}
+
+bool Tmux::cursor_reaches(int row, int column, std::chrono::milliseconds timeout) const {
+  return wait_until([&] { return cursor() == std::pair{row, column}; }, timeout);
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return condition();
+}
+
+std::string run_command(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+  ::pclose(pipe);
+  return output;
+}
 
 bool Tmux::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) const {
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -8,13 +8,21 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace inv::test {
+
+// Waits until the condition holds, polling; false on timeout.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs a shell command and returns what it wrote to standard output.
+std::string run_command(const std::string& command);
 
 class Tmux {
  public:
@@ -46,6 +54,13 @@ class Tmux {
   std::vector<std::string> screen() const;
   // One row of the screen, counted from 1.
   std::string row(int row) const;
+  // `length` cells of a row from a column (both from 1), blanks past the end
+  // of the row. Rows come as UTF-8, one character a cell.
+  std::string text_at(int row, int column, std::size_t length) const;
+  // The cursor as row and column, counted from 1.
+  std::pair<int, int> cursor() const;
+  // Waits until the cursor stands there; false on timeout.
+  bool cursor_reaches(int row, int column, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // Waits until the text stands anywhere on the screen; false on timeout.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 

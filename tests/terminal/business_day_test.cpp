@@ -47,16 +47,6 @@ std::string read_file(const std::string& path) {
   return contents.str();
 }
 
-std::string run_command(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
-  ::pclose(pipe);
-  return output;
-}
-
 std::string today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -160,37 +150,10 @@ class Operator {
     return *this;
   }
 
-  bool wait_until(const std::function<bool()>& condition) const {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-  bool at_cursor(int row, int column) const {
-    return tmux_.format("#{cursor_y} #{cursor_x}") == std::to_string(row - 1) + " " + std::to_string(column - 1);
-  }
-  bool cursor_at(int row, int column) const {
-    return wait_until([&] { return at_cursor(row, column); });
-  }
-  // The text at a row and column (from 1); the row comes as UTF-8, one
-  // character a column.
-  std::string text_at(int row, int column, std::size_t length) const {
-    const std::string line = tmux_.row(row);
-    std::string text;
-    int at = 1;
-    for (std::size_t i = 0; i < line.size() && at < column + static_cast<int>(length); ++at) {
-      std::size_t end = i + 1;
-      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-      if (at >= column) text += line.substr(i, end - i);
-      i = end;
-    }
-    for (; at < column + static_cast<int>(length); ++at) {
-      if (at >= column) text += ' ';
-    }
-    return text;
-  }
+  static bool wait_until(const std::function<bool()>& condition) { return test::wait_until(condition, 20s); }
+  bool at_cursor(int row, int column) const { return tmux_.cursor() == std::pair{row, column}; }
+  bool cursor_at(int row, int column) const { return tmux_.cursor_reaches(row, column, 20s); }
+  std::string text_at(int row, int column, std::size_t length) const { return tmux_.text_at(row, column, length); }
   void lose(const std::string& what) {
     lost_ = true;
     std::string screen;

@@ -2,7 +2,6 @@
 // a form as the right key codes, a start-up failure stays readable, and the
 // terminal is restored at the end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <string>
@@ -14,22 +13,6 @@ namespace inv::test {
 namespace {
 
 std::string program_then_status() { return std::string("'") + INVENTORY_BINARY + "'; echo \"exit=$?\"; read line"; }
-
-// The cursor as "row column", counted from 1 like the program's screen.
-std::string cursor(const Tmux& tmux) {
-  return std::to_string(std::stoi(tmux.format("#{cursor_y}")) + 1) + " " +
-         std::to_string(std::stoi(tmux.format("#{cursor_x}")) + 1);
-}
-
-// Waits until the cursor stands at the place (the program answers each key
-// on its own time).
-bool cursor_reaches(const Tmux& tmux, const std::string& place) {
-  for (int i = 0; i < 200; ++i) {
-    if (cursor(tmux) == place) return true;
-    usleep(10'000);
-  }
-  return false;
-}
 
 class KeysInTerminal : public ::testing::TestWithParam<const char*> {};
 
@@ -48,31 +31,32 @@ TEST_P(KeysInTerminal, MoveBetweenTheFieldsOfTheItemForm) {
   tmux.send_text("w1");
   tmux.send_keys({"Enter"});
   ASSERT_TRUE(tmux.wait_for_text("INVENTORY ITEM CHANGES"));
-  ASSERT_TRUE(cursor_reaches(tmux, "6 16")) << "the description, after the display-only number";
+  ASSERT_TRUE(tmux.cursor_reaches(6, 16)) << "the description, after the display-only number";
 
   struct Step {
     const char* key;
-    const char* cursor;  // where it leads
+    int row, column;  // where it leads
   };
   const Step steps[] = {
-      {"End", "6 22"},     // after the last character of WIDGET
-      {"Home", "6 16"},    //
-      {"Right", "6 17"},   // inside the field
-      {"Left", "6 16"},    //
-      {"Down", "8 16"},    // on hand, below
-      {"Tab", "8 43"},     // unit cost
-      {"Up", "6 50"},      // unit: the nearer of the two fields above
-      {"BTab", "6 16"},    // back to the description
-      {"NPage", "8 16"},   // PgDn moves down like Down
-      {"PPage", "6 16"},   // and PgUp up
-      {"C-End", "21 67"},  // the last field
-      {"C-Home", "6 16"},  // the first editable field
-      {"BSpace", "6 16"},  // at the first position it leaves for the previous field: there is none
-      {"F1", "6 16"},      // F1 edits the same field again
+      {"End", 6, 22},     // after the last character of WIDGET
+      {"Home", 6, 16},    //
+      {"Right", 6, 17},   // inside the field
+      {"Left", 6, 16},    //
+      {"Down", 8, 16},    // on hand, below
+      {"Tab", 8, 43},     // unit cost
+      {"Up", 6, 50},      // unit: the nearer of the two fields above
+      {"BTab", 6, 16},    // back to the description
+      {"NPage", 8, 16},   // PgDn moves down like Down
+      {"PPage", 6, 16},   // and PgUp up
+      {"C-End", 21, 67},  // the last field
+      {"C-Home", 6, 16},  // the first editable field
+      {"BSpace", 6, 16},  // at the first position it leaves for the previous field: there is none
+      {"F1", 6, 16},      // F1 edits the same field again
   };
   for (const Step& step : steps) {
     tmux.send_keys({step.key});
-    EXPECT_TRUE(cursor_reaches(tmux, step.cursor)) << step.key << " left the cursor at " << cursor(tmux);
+    EXPECT_TRUE(tmux.cursor_reaches(step.row, step.column))
+        << step.key << " left the cursor at " << ::testing::PrintToString(tmux.cursor());
   }
 
   // Esc leaves the form for the inventory menu without saving; F8 at the

@@ -17,41 +17,6 @@
 namespace inv::test {
 namespace {
 
-// Waits until the condition holds on the terminal; false on timeout.
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
-// The text of a row at a column (1-based), `length` cells of it, blanks
-// where the row ends early. The row is UTF-8, one code point a cell.
-std::string text_at(const Tmux& tmux, int row, int column, std::size_t length) {
-  const std::string line = tmux.row(row);
-  std::string text;
-  std::size_t cell = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const bool starts_cell = (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
-    if (starts_cell) ++cell;
-    if (cell >= static_cast<std::size_t>(column) && cell < column + length) text += line[i];
-  }
-  const std::size_t shown = cell < static_cast<std::size_t>(column) ? 0 : std::min(length, cell - column + 1);
-  return text + std::string(length - shown, ' ');
-}
-
-std::string run_command(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
-  ::pclose(pipe);
-  return output;
-}
-
 // The value of a field in a line of the data-file utility's dump: the text
 // after " name=" (or "name=" at the start) up to the next blank outside
 // quotes.
@@ -76,7 +41,7 @@ TEST(PurchaseInTerminal, EnteredReportedAndProcessedIntoItsItem) {
   Tmux tmux(std::string("'") + INVENTORY_BINARY + "'", dir.path());
   // The purchases menu's choice field shows 0 again each time it is shown.
   const auto at_purchases_menu = [&] {
-    return tmux.wait_for_text("PURCHASES MENU") && wait_until([&] { return text_at(tmux, 18, 42, 2) == " 0"; });
+    return tmux.wait_for_text("PURCHASES MENU") && wait_until([&] { return tmux.text_at(18, 42, 2) == " 0"; });
   };
 
   ASSERT_TRUE(tmux.wait_for_text("MAIN MENU"));
@@ -88,7 +53,7 @@ TEST(PurchaseInTerminal, EnteredReportedAndProcessedIntoItsItem) {
   ASSERT_TRUE(tmux.wait_for_text("INVENTORY PURCHASES ENTRY"));
   tmux.send_text("t1");
   tmux.send_keys({"Enter"});
-  ASSERT_TRUE(wait_until([&] { return text_at(tmux, 9, 24, 12) == "T1          "; })) << tmux.row(9);
+  ASSERT_TRUE(wait_until([&] { return tmux.text_at(9, 24, 12) == "T1          "; })) << tmux.row(9);
   tmux.send_text("5");
   tmux.send_keys({"Enter"});
   tmux.send_text("3");
@@ -106,7 +71,7 @@ TEST(PurchaseInTerminal, EnteredReportedAndProcessedIntoItsItem) {
   ASSERT_TRUE(at_purchases_menu());
 
   tmux.send_text("4");
-  ASSERT_TRUE(wait_until([&] { return text_at(tmux, 18, 42, 2) == "40"; })) << tmux.row(18);
+  ASSERT_TRUE(wait_until([&] { return tmux.text_at(18, 42, 2) == "40"; })) << tmux.row(18);
   tmux.send_keys({"Enter"});
   ASSERT_TRUE(at_purchases_menu());
   tmux.send_text("5");

@@ -21,50 +21,12 @@ using namespace std::chrono_literals;
 
 const char* const kTerminals[] = {"xterm-256color", "screen"};
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
-
-// The text at a row and column (from 1), blanks past the end of the row.
-// The row comes as UTF-8, one character a column.
-std::string text_at(const Tmux& tmux, int row, int column, std::size_t length) {
-  const std::string line = tmux.row(row);
-  std::string text;
-  int at = 1;
-  for (std::size_t i = 0; i < line.size() && at < column + static_cast<int>(length); ++at) {
-    std::size_t end = i + 1;
-    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-    if (at >= column) text += line.substr(i, end - i);
-    i = end;
-  }
-  for (; at < column + static_cast<int>(length); ++at) {
-    if (at >= column) text += ' ';
-  }
-  return text;
-}
-
-// The cursor as row and column counted from 1.
-std::pair<int, int> cursor(const Tmux& tmux) {
-  const std::string at = tmux.format("#{cursor_y} #{cursor_x}");
-  const std::size_t blank = at.find(' ');
-  return {std::stoi(at.substr(0, blank)) + 1, std::stoi(at.substr(blank + 1)) + 1};
-}
-
-bool cursor_at(const Tmux& tmux, int row, int column) {
-  return wait_until([&] { return cursor(tmux) == std::pair{row, column}; }, 3s);
-}
-
 std::string program() { return std::string("'") + INVENTORY_BINARY + "'"; }
 
 // The main menu, with its choice field showing 0 and the cursor in it.
 bool at_main_menu(const Tmux& tmux) {
   return tmux.wait_for_text("MAIN MENU") && wait_until([&] {
-           return text_at(tmux, 20, 42, 2) == " 0" && cursor(tmux) == std::pair{20, 42};
+           return tmux.text_at(20, 42, 2) == " 0" && tmux.cursor() == std::pair{20, 42};
          });
 }
 
@@ -107,20 +69,20 @@ TEST(TerminalBehaviour, AResizeDuringAFormRedrawsItAndTheFieldGoesOn) {
     choose(tmux, "1");
     ASSERT_TRUE(tmux.wait_for_text("ITEM ENTRIES"));
     tmux.send_text("ab");
-    ASSERT_TRUE(wait_until([&] { return text_at(tmux, 12, 43, 3) == "AB "; })) << tmux.row(12);
-    ASSERT_TRUE(cursor_at(tmux, 12, 45));
+    ASSERT_TRUE(wait_until([&] { return tmux.text_at(12, 43, 3) == "AB "; })) << tmux.row(12);
+    ASSERT_TRUE(tmux.cursor_reaches(12, 45, 3s));
     const std::vector<std::string> before = tmux.screen();
 
     tmux.resize(70, 20);
     ASSERT_TRUE(tmux.wait_for_text("Please make the terminal at least 80 x 25"));
     tmux.resize(80, 25);
     EXPECT_TRUE(wait_until([&] { return tmux.screen() == before; })) << "the form as it was";
-    EXPECT_TRUE(cursor_at(tmux, 12, 45));
+    EXPECT_TRUE(tmux.cursor_reaches(12, 45, 3s));
 
     tmux.send_text("c");
     tmux.send_keys({"Enter"});
     ASSERT_TRUE(tmux.wait_for_text("NEW INVENTORY ITEM"));
-    EXPECT_TRUE(wait_until([&] { return text_at(tmux, 4, 39, 12) == "ABC         "; })) << tmux.row(4);
+    EXPECT_TRUE(wait_until([&] { return tmux.text_at(4, 39, 12) == "ABC         "; })) << tmux.row(4);
     tmux.send_keys({"Escape"});
     ASSERT_TRUE(tmux.wait_for_text("INVENTORY MENU"));
     choose(tmux, "9");
@@ -162,20 +124,20 @@ TEST(TerminalBehaviour, FunctionKeysArrowsAndEscEachDoTheirOwnThing) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.key);
       ASSERT_TRUE(tmux.wait_for_text("ITEM ENTRIES"));
-      ASSERT_TRUE(cursor_at(tmux, 12, 43));
+      ASSERT_TRUE(tmux.cursor_reaches(12, 43, 3s));
       const std::string item_no = "K" + std::to_string(++number);
       choose(tmux, item_no.c_str());
       ASSERT_TRUE(tmux.wait_for_text("NEW INVENTORY ITEM"));
-      ASSERT_TRUE(cursor_at(tmux, 6, 16));
+      ASSERT_TRUE(tmux.cursor_reaches(6, 16, 3s));
       tmux.send_text("desc");
-      ASSERT_TRUE(cursor_at(tmux, 6, 20));
+      ASSERT_TRUE(tmux.cursor_reaches(6, 20, 3s));
       tmux.send_keys({c.key});
       switch (c.ends) {
         case Ends::kInForm:
-          EXPECT_TRUE(cursor_at(tmux, c.row, c.column));
+          EXPECT_TRUE(tmux.cursor_reaches(c.row, c.column, 3s));
           std::this_thread::sleep_for(100ms);
           EXPECT_TRUE(tmux.wait_for_text("NEW INVENTORY ITEM", 0ms));
-          EXPECT_EQ(text_at(tmux, 6, 16, 5), "DESC ");
+          EXPECT_EQ(tmux.text_at(6, 16, 5), "DESC ");
           tmux.send_keys({"Escape"});
           ASSERT_TRUE(tmux.wait_for_text("INVENTORY MENU"));
           choose(tmux, "1");
@@ -214,7 +176,7 @@ TEST(TerminalBehaviour, EscAloneIsToldFromTheStartOfASequenceByTime) {
     // F1 ends the field without moving on: the required choice is checked.
     tmux.send_bytes("\033OP");
     EXPECT_TRUE(tmux.wait_for_text("Input of value to this field is required")) << tmux.row(25);
-    EXPECT_EQ(cursor(tmux), (std::pair{20, 42}));
+    EXPECT_EQ(tmux.cursor(), (std::pair{20, 42}));
     tmux.send_keys({"Escape"});
     ASSERT_TRUE(wait_until([&] { return tmux.row(25).empty(); }));
     ASSERT_TRUE(at_main_menu(tmux));
@@ -255,9 +217,9 @@ TEST(TerminalBehaviour, TheTerminalIsGivenBackAfterSigtermAndSighup) {
       choose(tmux, "5");
       ASSERT_TRUE(tmux.wait_for_text("ON ORDER ENTRIES"));
       choose(tmux, "T1");
-      ASSERT_TRUE(cursor_at(tmux, 18, 47)) << "in the quantity field";
+      ASSERT_TRUE(tmux.cursor_reaches(18, 47, 3s)) << "in the quantity field";
       tmux.send_text("12");
-      ASSERT_TRUE(cursor_at(tmux, 18, 49)) << "the digits taken in";
+      ASSERT_TRUE(tmux.cursor_reaches(18, 49, 3s)) << "the digits taken in";
 
       int pid = 0;
       std::ifstream(dir.file("inventory.pid")) >> pid;

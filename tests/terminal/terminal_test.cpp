@@ -2,11 +2,9 @@
 // and the terminal it leaves behind.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/scenario.h"
 #include "support/tmux.h"
@@ -103,13 +101,13 @@ TEST(ProgramInTerminal, MissingItemMasterEndsTheProgramWithTheTerminalRestored) 
     EXPECT_TRUE(shows_row(screen, bottom));
     // The shell prints the modes just after the status line: wait for them.
     std::string mode_line;
-    for (int tries = 0; mode_line.empty() && tries < 500; ++tries) {
-      if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_until([&] {
       const std::vector<std::string> now = tmux.screen();
       for (std::size_t i = 0; i + 1 < now.size(); ++i) {
         if (now[i] == "exit=1") mode_line = now[i + 1];
       }
-    }
+      return !mode_line.empty();
+    });
     std::set<std::string> modes;
     std::istringstream words(mode_line);
     for (std::string word; words >> word;) modes.insert(word);
