@@ -12,7 +12,6 @@
 namespace inv::test {
 namespace {
 
-const std::string kSeparator(78, '=');
 const char* const kTitle = "                          * * *  SALES REPORT  * * *                ";
 const char* const kHeading1 = "Item No.      Description                Unit         Quantity      Unit Price";
 const char* const kHeading2 = "                Reference                                           Total Sale";
@@ -165,19 +164,10 @@ TEST(SaleChanges, NumbersAreLookedUpAsTypedAndF6StepsToTheEnd) {
   EXPECT_TRUE(*back_at_changes);
 }
 
-std::vector<std::string> print_report(const WorkDir& dir) {
-  Scenario scenario(dir);
-  open_sales(scenario, "3");
-  scenario.press(keys::kEnter);  // the date as offered
-  leave_menus(scenario);
-  EXPECT_EQ(scenario.run(), 0);
-  return dir.printed_lines();
-}
-
-std::vector<std::string> first_header() {
-  return {"   ", "", kSeparator, std::string(kTitle) + "12-20-2026", "", kHeading1, kHeading2, kSeparator, ""};
-}
-std::vector<std::string> later_header() { return {"   ", "", kSeparator, kHeading1, kHeading2, kSeparator, ""}; }
+const WaitingReportHeaders kHeaders{kTitle, kHeading1, kHeading2};
+std::vector<std::string> print_report(const WorkDir& dir) { return test::print_report(dir, open_sales); }
+std::vector<std::string> first_header() { return kHeaders.first(); }
+std::vector<std::string> later_header() { return kHeaders.later(); }
 
 TEST(SalesReport, AnEmptyFilePrintsTheHeaderAndAZeroTotalAndMarksTheReportPrinted) {
   WorkDir dir;

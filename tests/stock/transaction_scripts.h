@@ -2,6 +2,8 @@
 // tax settings line, and the keys that lead to and from the screens.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -34,6 +36,31 @@ inline void open_purchases(Scenario& scenario, const char* choice) { scenario.en
 inline void open_sales(Scenario& scenario, const char* choice) { scenario.enter("2").enter(choice); }
 // From a menu below the main menu: its choice 5, then exit.
 inline void leave_menus(Scenario& scenario) { scenario.enter("5").enter("7"); }
+
+// Prints the report of a menu (choice 3 of the purchases or sales menu,
+// reached through `open`) with the date offered, and leaves; the printed lines.
+inline std::vector<std::string> print_report(const WorkDir& dir, void (*open)(Scenario&, const char*)) {
+  Scenario scenario(dir);
+  open(scenario, "3");
+  scenario.press(keys::kEnter);  // the date as offered
+  leave_menus(scenario);
+  EXPECT_EQ(scenario.run(), 0);
+  return dir.printed_lines();
+}
+
+// The page headers of the purchases and sales reports, dated the harness's today.
+struct WaitingReportHeaders {
+  std::string title;
+  std::string heading_1, heading_2;
+  std::vector<std::string> first() const {
+    const std::string separator(78, '=');
+    return {"   ", "", separator, title + "12-20-2026", "", heading_1, heading_2, separator, ""};
+  }
+  std::vector<std::string> later() const {
+    const std::string separator(78, '=');
+    return {"   ", "", separator, heading_1, heading_2, separator, ""};
+  }
+};
 
 // Notes whether the text stands on the screen when the program next asks
 // for a key.
