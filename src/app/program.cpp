@@ -33,8 +33,7 @@ int Program::run() {
     }
     close_data_files();
     if (status == 0) {
-      machine_.video().set_colors(7, 0);
-      machine_.video().clear();
+      machine_.video().clear(7, 0);
     }
     machine_.end();
   } catch (const platform::Failure& failure) {

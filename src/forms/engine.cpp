@@ -14,8 +14,7 @@ FormEngine::FormEngine(platform::Machine& machine, Bindings& bindings, FieldTabl
 void FormEngine::init_form_engine() {
   // 80 x 25 text with no function-key line: the whole screen blank, row 25 free.
   platform::Video& video = machine_.video();
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   detect_video_adapter();
 
   const Key table[] = {keys::kEsc,      keys::kTab,     keys::kBackspace, keys::kHome,      keys::kEnd,

@@ -23,8 +23,7 @@ struct LoadFailure {
 
 void FormEngine::load_screen_image(std::string_view name) {
   platform::Video& video = machine_.video();
-  video.set_colors(7, state_.background_color);
-  video.clear();
+  video.clear(7, state_.background_color);
   if (name.empty()) return;
   detect_video_adapter();
 
@@ -50,8 +49,7 @@ void FormEngine::load_screen_image(std::string_view name) {
   }
   if (!failure) return;
 
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.locate(24, 1);
   if (failure->code == platform::kFileNotFound) {
     video.write(" File " + file_name + " not found in current directory ");

@@ -11,8 +11,7 @@ using namespace platform::colors;
 void draw_menu(data::Session& session) {
   auto& video = session.video();
   auto& ui = session.ui;
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(kCyan, 0);
   ui.draw_box(4, 26, 27, 3);
   ui.draw_box(6, 26, 27, 15);

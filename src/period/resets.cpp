@@ -43,8 +43,7 @@ const Reset kHistoryReset{"RESET HISTORY",
 bool confirmed(data::Session& session, const Reset& reset) {
   auto& video = session.video();
   auto& ui = session.ui;
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(kGreen, 0);
   ui.draw_box(7, 18, 44, 3);
   ui.print_at(8, reset.title_column, reset.title);
@@ -84,8 +83,7 @@ bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*cons
 void run_reset(data::Session& session, const Reset& reset) {
   if (!confirmed(session, reset)) return;
   auto& video = session.video();
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   session.ui.print_at(12, 23, reset.notice);
   session.ui.print_at(13, 23, "Please Standby...");
   if (!reset_every_item(session.files, reset.fields)) data::message_box(session, "ITEMS NOT RESET!");

@@ -41,6 +41,11 @@ class Video {
 
   // Fills the screen with blanks in the colours in force; cursor to row 1, column 1.
   void clear();
+  // Puts these colours in force, then clears.
+  void clear(int foreground, int background) {
+    set_colors(foreground, background);
+    clear();
+  }
   void locate(int row, int column);
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }

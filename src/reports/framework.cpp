@@ -79,8 +79,7 @@ bool find_item_range(data::Session& session, ItemRange& range) {
 
   auto& video = session.video();
   auto& ui = session.ui;
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(3, 0);
   ui.function_keys_enabled = true;
   ui.draw_box(8, 24, 32, 3);
@@ -121,8 +120,7 @@ bool find_item_range(data::Session& session, ItemRange& range) {
 
 void ask_report_date(data::Session& session) {
   auto& video = session.video();
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(6, 0);
   session.ui.draw_box(11, 21, 35, 3);
   session.ui.print_at(12, 25, "Date of Report:");
@@ -131,8 +129,7 @@ void ask_report_date(data::Session& session) {
 
 void show_printing_notice(data::Session& session) {
   auto& video = session.video();
-  video.set_colors(3, 0);
-  video.clear();
+  video.clear(3, 0);
   video.set_colors(6, 0);
   session.ui.draw_box(11, 27, 26, 3);
   session.ui.draw_box(13, 27, 26, 3);

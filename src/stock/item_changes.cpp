@@ -77,8 +77,7 @@ const LookupScreen kSalesToDateScreen{.frame_color = kCyan,
 void draw(data::Session& session, const LookupScreen& screen) {
   platform::Video& video = session.video();
   ui::Ui& ui = session.ui;
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(screen.frame_color, 0);
   ui.draw_box(screen.box_row, screen.box_column, screen.box_width, 3);
   ui.draw_box(screen.box_row + 2, screen.box_column, screen.box_width, 3);

@@ -18,8 +18,7 @@ using namespace platform::colors;
 void draw_menu(data::Session& session) {
   platform::Video& video = session.video();
   ui::Ui& ui = session.ui;
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(kBrown, 0);
   ui.draw_box(6, 27, 27, 3);
   ui.draw_box(8, 27, 27, 9);
@@ -35,8 +34,7 @@ void draw_menu(data::Session& session) {
 void draw_entry_screen(data::Session& session) {
   platform::Video& video = session.video();
   ui::Ui& ui = session.ui;
-  video.set_colors(7, 0);
-  video.clear();
+  video.clear(7, 0);
   video.set_colors(kCyan, 0);
   ui.draw_box(9, 29, 22, 3);
   video.set_colors(kBrown, 0);

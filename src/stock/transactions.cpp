@@ -7,17 +7,11 @@ namespace {
 
 using namespace platform::colors;
 
-// White on black, cleared.
-void clear_screen(data::Session& session) {
-  session.video().set_colors(7, 0);
-  session.video().clear();
-}
-
 }  // namespace
 
 ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& screen) {
   platform::Video& video = session.video();
-  clear_screen(session);
+  session.video().clear(7, 0);
   video.set_colors(screen.frame_color, 0);
   session.ui.draw_box(7, 22, 35, 3);
   video.set_colors(screen.title_color, 0);
@@ -53,7 +47,7 @@ void print_waiting_report(data::Session& session, data::DataFile& file, const Wa
 
 std::string ask_process_anyway(data::Session& session, std::string_view warning, std::string_view question,
                                int column) {
-  clear_screen(session);
+  session.video().clear(7, 0);
   session.video().set_colors(kBrown, 0);
   session.ui.draw_box(10, 14, 52, 5);
   session.ui.print_at(11, column, warning);
@@ -66,7 +60,7 @@ std::string ask_process_anyway(data::Session& session, std::string_view warning,
 }
 
 void show_processing_notice(data::Session& session, std::string_view text, int column) {
-  clear_screen(session);
+  session.video().clear(7, 0);
   session.video().set_colors(kBrown, 0);
   session.ui.draw_box(15, 27, 28, 3);
   session.ui.print_at(16, column, text);
