@@ -11,7 +11,7 @@ using namespace platform::colors;
 
 ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& screen) {
   platform::Video& video = session.video();
-  session.video().clear(7, 0);
+  video.clear(7, 0);
   video.set_colors(screen.frame_color, 0);
   session.ui.draw_box(7, 22, 35, 3);
   video.set_colors(screen.title_color, 0);
