@@ -21,6 +21,9 @@ class Backend {
   virtual Key read_key(const Video& video) = 0;
   // Shows video memory as it stands; true when a key press is waiting.
   virtual bool key_waiting(const Video& video) = 0;
+  // Shows video memory as it stands, without looking at the keyboard: for
+  // a notice put up before long work that reads no key.
+  virtual void show(const Video& video) = 0;
   // A tone of the given frequency; a clock tick is 1/18.2 second.
   virtual void tone(int frequency_hz, double clock_ticks) = 0;
   // The standard beep.

@@ -24,6 +24,8 @@ class Machine {
 
   Key read_key() { return backend_.read_key(video_); }
   bool key_waiting() { return backend_.key_waiting(video_); }
+  // Shows the screen as it stands now, before work that reads no key.
+  void show() { backend_.show(video_); }
   // Reads and drops every key already waiting.
   void discard_waiting_keys() {
     while (backend_.key_waiting(video_)) backend_.read_key(video_);

@@ -59,10 +59,13 @@ class ScriptedBackend : public Backend {
   }
   // Times the program read a key.
   int reads() const { return reads_; }
+  // Every screen the program showed without reading a key, in order.
+  const std::vector<Video>& shown() const { return shown_; }
 
   int video_mode() const override { return video_mode_; }
   Key read_key(const Video& video) override;
   bool key_waiting(const Video& video) override;
+  void show(const Video& video) override { shown_.push_back(video); }
   void tone(int frequency_hz, double clock_ticks) override;
   void beep() override;
   std::string today() const override { return today_; }
@@ -81,6 +84,7 @@ class ScriptedBackend : public Backend {
 
   std::deque<Entry> script_;
   std::vector<Tone> tones_;
+  std::vector<Video> shown_;
   int beeps_ = 0;
   int reads_ = 0;
   bool ended_ = false;

@@ -71,20 +71,6 @@ class TerminalBackend::Impl {
     screen_.bell();
   }
 
-  void program_ended(const Video& video) {
-    if (screen_.released()) return;
-    give_back();
-    const std::string text = readable_text(video);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-
- private:
-  void give_back() {
-    guard_.disarm();
-    screen_.release();
-  }
-
   // Shows video memory, after taking in a resize; a terminal too small for
   // it shows a notice instead until it is made larger.
   void show(const Video& video) {
@@ -97,6 +83,20 @@ class TerminalBackend::Impl {
       if (guard_.take_resize()) screen_.resize();
     }
     screen_.render(video);
+  }
+
+  void program_ended(const Video& video) {
+    if (screen_.released()) return;
+    give_back();
+    const std::string text = readable_text(video);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  void give_back() {
+    guard_.disarm();
+    screen_.release();
   }
 
   void read_input() {
@@ -129,6 +129,7 @@ TerminalBackend::~TerminalBackend() = default;
 int TerminalBackend::video_mode() const { return impl_->video_mode(); }
 Key TerminalBackend::read_key(const Video& video) { return impl_->read_key(video); }
 bool TerminalBackend::key_waiting(const Video& video) { return impl_->key_waiting(video); }
+void TerminalBackend::show(const Video& video) { impl_->show(video); }
 void TerminalBackend::tone(int, double) { impl_->ring(); }
 void TerminalBackend::beep() { impl_->ring(); }
 

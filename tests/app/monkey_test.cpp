@@ -114,6 +114,7 @@ class MonkeyBackend : public platform::Backend {
     waiting_.push_back(printing && chance(0.5) ? Key(chance(0.5) ? "C" : "c") : any_key());
     return true;
   }
+  void show(const platform::Video&) override {}
   void tone(int, double) override {}
   void beep() override {}
   std::string today() const override { return "12-20-2026"; }
