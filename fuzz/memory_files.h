@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class MemoryFiles : public platform::FileSystem {
   void append(const std::string& name, std::string_view bytes) override { files[name] += bytes; }
   // No data file is ever found here.
   std::string path(const std::string& name) const override { return "/nonexistent/" + name; }
+  std::unique_ptr<platform::FileLock> try_lock(const std::string&, platform::LockMode) override {
+    return std::make_unique<platform::FileLock>();  // one process: nobody else to exclude
+  }
 };
 
 }  // namespace inv::fuzz

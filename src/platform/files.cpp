@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,19 @@ int write_all(int fd, std::string_view bytes) {
 [[noreturn]] void fail(int error_number, const std::string& what) {
   throw Failure(failure_code_for_errno(error_number), what);
 }
+
+// flock() locks belong to the open file description, so two locks taken
+// in one process exclude each other as locks of two processes do.
+class FlockLock : public FileLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { ::close(fd_); }
+  FlockLock(const FlockLock&) = delete;
+  FlockLock& operator=(const FlockLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -86,6 +100,21 @@ void DirectoryFiles::append(const std::string& name, std::string_view bytes) {
   int error = write_all(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) fail(error, name);
+}
+
+std::unique_ptr<FileLock> DirectoryFiles::try_lock(const std::string& name, LockMode mode) {
+  const std::string target = path(name);
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) fail(errno, target);
+  const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int result = 0;
+  while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
+  }
+  if (result == 0) return std::make_unique<FlockLock>(fd);
+  const int error = errno;
+  ::close(fd);
+  if (error == EWOULDBLOCK) return nullptr;
+  fail(error, target);
 }
 
 }  // namespace inv::platform

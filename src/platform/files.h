@@ -4,6 +4,7 @@
 // inject faults.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,18 @@ struct FileRead {
   int failure = 0;  // 0 when the file was read, else its failure code
   std::string bytes;
 };
+
+// A lock on a lock file of its own, held until the object is destroyed.
+// Every copy of the program that uses a shared file takes the same lock
+// file's lock, so that two stations never interleave their changes. Lock
+// files are never data files: closing any descriptor of a file that SQLite
+// has open would drop SQLite's own locks on it.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+enum class LockMode { kShared, kExclusive };
 
 class FileSystem {
  public:
@@ -28,6 +41,10 @@ class FileSystem {
   virtual void append(const std::string& name, std::string_view bytes) = 0;
   // The path under which a bare name is found (for the record manager).
   virtual std::string path(const std::string& name) const = 0;
+  // Takes the lock of a lock file, making the file when it is missing,
+  // without waiting: null while another holder's lock stands in the way.
+  // Throws Failure when the lock file cannot be made or opened.
+  virtual std::unique_ptr<FileLock> try_lock(const std::string& name, LockMode mode) = 0;
 };
 
 // Files in one directory of the real file system.
@@ -39,6 +56,7 @@ class DirectoryFiles : public FileSystem {
   void replace(const std::string& name, std::string_view contents) override;
   void append(const std::string& name, std::string_view bytes) override;
   std::string path(const std::string& name) const override;
+  std::unique_ptr<FileLock> try_lock(const std::string& name, LockMode mode) override;
 
  private:
   std::string directory_;

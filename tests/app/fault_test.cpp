@@ -47,6 +47,9 @@ class FaultyFiles : public platform::FileSystem {
     real_.append(name, bytes);
   }
   std::string path(const std::string& name) const override { return real_.path(name); }
+  std::unique_ptr<platform::FileLock> try_lock(const std::string& name, platform::LockMode mode) override {
+    return real_.try_lock(name, mode);
+  }
 
  private:
   static int fault(const std::map<std::string, int>& faults, const std::string& name) {

@@ -237,6 +237,9 @@ class MemoryFiles : public platform::FileSystem {
   }
   void append(const std::string& name, std::string_view bytes) override { files[name] += bytes; }
   std::string path(const std::string& name) const override { return name; }
+  std::unique_ptr<platform::FileLock> try_lock(const std::string&, platform::LockMode) override {
+    return std::make_unique<platform::FileLock>();  // one process: nobody else to exclude
+  }
 };
 
 struct Outcome {

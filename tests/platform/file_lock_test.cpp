@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace inv {
+namespace {
+
+using platform::LockMode;
+
+class FileLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/inv-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(FileLockTest, ExclusiveAndSharedLocksExcludeAsTheyShould) {
+  platform::DirectoryFiles files(dir_);
+  struct Case {
+    LockMode held, wanted;
+    bool granted;
+  };
+  const Case cases[] = {{LockMode::kShared, LockMode::kShared, true},
+                        {LockMode::kShared, LockMode::kExclusive, false},
+                        {LockMode::kExclusive, LockMode::kShared, false},
+                        {LockMode::kExclusive, LockMode::kExclusive, false}};
+  for (const Case& c : cases) {
+    auto held = files.try_lock("A.LCK", c.held);
+    ASSERT_NE(held, nullptr);
+    auto wanted = files.try_lock("A.LCK", c.wanted);
+    EXPECT_EQ(wanted != nullptr, c.granted) << static_cast<int>(c.held) << " then " << static_cast<int>(c.wanted);
+    // Another lock file is another lock.
+    EXPECT_NE(files.try_lock("B.LCK", LockMode::kExclusive), nullptr);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/A.LCK"));
+}
+
+TEST_F(FileLockTest, ReleasedWhenTheLockGoes) {
+  platform::DirectoryFiles files(dir_);
+  auto first = files.try_lock("A.LCK", LockMode::kExclusive);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(files.try_lock("A.LCK", LockMode::kExclusive), nullptr);
+  first.reset();
+  EXPECT_NE(files.try_lock("A.LCK", LockMode::kExclusive), nullptr);
+}
+
+TEST_F(FileLockTest, ALockFileThatCannotBeMadeIsAFailure) {
+  platform::DirectoryFiles files(dir_ + "/missing");
+  try {
+    files.try_lock("A.LCK", LockMode::kShared);
+    ADD_FAILURE() << "a lock in a missing directory was granted";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(failure.code(), platform::kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace inv
