@@ -2,14 +2,13 @@
 // one call with an operation code, a position block, a data buffer, its
 // length, a key buffer and a key number. Status 0 is success.
 //
-// Each data file is an SQLite database holding the records as their exact
-// bytes, the key as a BLOB (so keys order as unsigned bytes, a shorter one
-// first), an insertion sequence that orders records with equal keys, and the
-// file's definition. All open files share one connection, each ATTACHed
-// under a name of its own, so that a transaction spans them all and commits
-// as a set. A write that fails for a disk reason (disk full, I/O error, a
-// read-only or write-protected file) throws platform::Failure with its code
-// instead of returning a status: nothing may be lost in silence.
+// The records are kept by a store (store.h): by default one SQLite database
+// per data file in the working directory (sqlite_store.h). Keys order as
+// unsigned bytes, a shorter one first; records with equal keys keep the
+// order they were inserted in; a transaction spans every open file and
+// commits as a set. A write that fails for a disk reason (disk full, I/O
+// error, a read-only or write-protected file) throws platform::Failure with
+// its code instead of returning a status: nothing may be lost in silence.
 #pragma once
 
 #include <cstdint>
@@ -69,10 +68,14 @@ struct FileDefinition {
   bool duplicates = false;
 };
 
+class Store;
+
 class RecordManager {
  public:
-  // Bare file names given to Open are resolved through files.path().
+  // Over the data files in the working directory: bare file names given to
+  // Open are resolved through files.path().
   explicit RecordManager(platform::FileSystem& files);
+  explicit RecordManager(std::unique_ptr<Store> store);
   ~RecordManager();
   RecordManager(const RecordManager&) = delete;
   RecordManager& operator=(const RecordManager&) = delete;

@@ -1,0 +1,391 @@
+#include "recman/sqlite_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/failure.h"
+#include "recman/data_file_format.h"
+#include "recman/sqlite_support.h"
+
+namespace inv::recman {
+namespace {
+
+// A statement prepared when it is first run. Preparing costs more than
+// opening a file, and a run uses few of each file's statements.
+class LazyStatement {
+ public:
+  void define(sqlite3* db, std::string sql) {
+    db_ = db;
+    sql_ = std::move(sql);
+  }
+  // Null when it cannot be prepared; SQLite then refuses to step it.
+  sqlite3_stmt* get() const {
+    if (!statement_ && db_ != nullptr) {
+      int result = SQLITE_OK;
+      statement_ = prepare(db_, sql_, result);
+    }
+    return statement_.get();
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string sql_;
+  mutable Statement statement_;
+};
+
+// Hands a (seq, key, data) row to the sink; a column that is not a BLOB
+// comes as no bytes.
+bool deliver(const Running& row, RowSink& sink) {
+  const Bytes key = row.type(1) == SQLITE_BLOB ? row.blob(1) : Bytes{};
+  const Bytes record = row.type(2) == SQLITE_BLOB ? row.blob(2) : Bytes{};
+  return sink.take(row.integer(0), key, record);
+}
+
+class SqliteStore;
+
+// One data file, attached to the connection under a schema name of its own.
+class SqliteFile final : public StoredFile {
+ public:
+  SqliteFile(SqliteStore& store, sqlite3* db) : store_(store), db_(db) {}
+
+  const FileDefinition& definition() const override { return definition_; }
+  int find(Find which, Bytes key, RowSink& sink) override;
+  int read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) override;
+  int insert(Bytes key, Bytes record, std::int64_t& seq) override;
+  int update(std::int64_t seq, Bytes record) override;
+  int remove(std::int64_t seq) override;
+
+  // Reads the definition and prepares the statements: a status.
+  int configure();
+
+  std::string schema;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool in_use = false;  // a position block of the record manager has it open
+
+ private:
+  // Runs an Update or Delete of one record, bound by bind: kOk, or
+  // kNoCurrentRecord when the record is gone.
+  template <class Bind>
+  int change(sqlite3_stmt* statement, Bind bind);
+
+  SqliteStore& store_;
+  sqlite3* db_;
+  FileDefinition definition_;
+  // Prepared at open, which proves the records table has the shape the
+  // others need.
+  Statement get_first_;
+  LazyStatement get_equal_, get_greater_or_equal_, get_less_or_equal_;
+  LazyStatement next_same_key_, next_greater_key_;
+  LazyStatement insert_, update_, remove_;
+};
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(platform::FileSystem& files) : files_(files) {}
+  ~SqliteStore() override { shut_down(); }
+
+  int open(const std::string& name, StoredFile*& file) override;
+  void release(StoredFile& file) override;
+  int begin() override;
+  int commit() override;
+  int roll_back() override;
+  void shut_down() override;
+
+  // Throws the failure of a write SQLite refused, after undoing the
+  // transaction it was part of.
+  [[noreturn]] void fail_write(const SqliteFile* file, int result);
+
+ private:
+  int attach(const std::string& path, SqliteFile*& file);
+  void discard(std::unique_ptr<SqliteFile> file);
+  void release_unused();
+
+  platform::FileSystem& files_;
+  bool in_transaction_ = false;
+  int next_schema_ = 2;
+  // The connection outlives the statements of the open files.
+  Connection db_;
+  std::vector<std::unique_ptr<SqliteFile>> open_files_;
+};
+
+int SqliteFile::configure() {
+  if (const int status = read_schema_definition(db_, schema, definition_); status != kOk) return status;
+  const std::string quoted_schema = quoted(schema);
+  int result = SQLITE_OK;
+  // Neither setting is kept in the file nor inherited by an attached one.
+  {
+    Statement mode = prepare(db_, "PRAGMA " + quoted_schema + ".journal_mode=TRUNCATE", result);
+    if (!mode) return kIoError;
+    Running row(mode.get());
+    if (row.step() != SQLITE_ROW || row.text(0) != "truncate") return kIoError;
+  }
+  if (execute(db_, ("PRAGMA " + quoted_schema + ".synchronous=FULL").c_str()) != SQLITE_OK) return kIoError;
+
+  const std::string records = quoted_schema + ".records";
+  const bool duplicates = definition_.duplicates;
+  const std::string order = duplicates ? " ORDER BY key, seq" : " ORDER BY key";
+  const std::string reverse = duplicates ? " ORDER BY key DESC, seq DESC" : " ORDER BY key DESC";
+  const std::string select = "SELECT seq, key, data FROM " + records;
+  get_first_ = prepare(db_, select + order + " LIMIT 1", result);
+  if (result != SQLITE_OK) return kNotADataFile;
+  get_equal_.define(db_, select + " WHERE key = ?1" + order + " LIMIT 1");
+  get_greater_or_equal_.define(db_, select + " WHERE key >= ?1" + order + " LIMIT 1");
+  get_less_or_equal_.define(db_, select + " WHERE key <= ?1" + reverse + " LIMIT 1");
+  // One statement for the rest of a run of equal keys and one for the keys
+  // after it: the row-value form (key, seq) > (?, ?) would walk every
+  // duplicate of the key to find its place.
+  if (duplicates) next_same_key_.define(db_, select + " WHERE key = ?1 AND seq > ?2" + order + " LIMIT ?3");
+  next_greater_key_.define(db_, select + " WHERE key > ?1" + order + " LIMIT ?2");
+  insert_.define(db_, "INSERT INTO " + records + "(key, data) VALUES (?1, ?2)");
+  update_.define(db_, "UPDATE " + records + " SET data = ?1 WHERE seq = ?2");
+  remove_.define(db_, "DELETE FROM " + records + " WHERE seq = ?1");
+  return kOk;
+}
+
+int SqliteFile::find(Find which, Bytes key, RowSink& sink) {
+  sqlite3_stmt* statement = get_first_.get();
+  switch (which) {
+    case Find::kFirst: break;
+    case Find::kEqual: statement = get_equal_.get(); break;
+    case Find::kGreaterOrEqual: statement = get_greater_or_equal_.get(); break;
+    case Find::kLessOrEqual: statement = get_less_or_equal_.get(); break;
+  }
+  Running row(statement);
+  if (which != Find::kFirst) row.bind(1, key);
+  const int result = row.step();
+  if (result == SQLITE_DONE) return kEndOfFile;
+  if (result != SQLITE_ROW) return kIoError;
+  deliver(row, sink);
+  return kOk;
+}
+
+int SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) {
+  std::size_t given = 0;
+  bool stopped = false;
+  // False when a read failed.
+  const auto collect = [&](Running& row) {
+    while (given < count) {
+      const int result = row.step();
+      if (result == SQLITE_DONE) return true;
+      if (result != SQLITE_ROW) return false;
+      ++given;
+      if (!deliver(row, sink)) {
+        stopped = true;
+        return true;
+      }
+    }
+    return true;
+  };
+  if (definition_.duplicates) {
+    Running row(next_same_key_.get());
+    row.bind(1, key);
+    row.bind(2, seq);
+    row.bind(3, static_cast<std::int64_t>(count));
+    if (!collect(row)) return kIoError;
+  }
+  if (!stopped && given < count) {
+    Running row(next_greater_key_.get());
+    row.bind(1, key);
+    row.bind(2, static_cast<std::int64_t>(count - given));
+    if (!collect(row)) return kIoError;
+  }
+  return kOk;
+}
+
+int SqliteFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
+  int result = SQLITE_OK;
+  {
+    Running row(insert_.get());
+    row.bind(1, key);
+    row.bind(2, record);
+    result = row.step();
+  }
+  if (result == SQLITE_CONSTRAINT_UNIQUE) return kDuplicateKey;
+  if (result != SQLITE_DONE) store_.fail_write(this, result);
+  seq = sqlite3_last_insert_rowid(db_);
+  return kOk;
+}
+
+template <class Bind>
+int SqliteFile::change(sqlite3_stmt* statement, Bind bind) {
+  int result = SQLITE_OK;
+  int changed = 0;
+  {
+    Running row(statement);
+    bind(row);
+    result = row.step();
+    changed = sqlite3_changes(db_);
+  }
+  if (result != SQLITE_DONE) store_.fail_write(this, result);
+  // Deleted meanwhile through another position block.
+  return changed == 0 ? kNoCurrentRecord : kOk;
+}
+
+int SqliteFile::update(std::int64_t seq, Bytes record) {
+  return change(update_.get(), [&](Running& row) {
+    row.bind(1, record);
+    row.bind(2, seq);
+  });
+}
+
+int SqliteFile::remove(std::int64_t seq) {
+  return change(remove_.get(), [&](Running& row) { row.bind(1, seq); });
+}
+
+int SqliteStore::open(const std::string& name, StoredFile*& file) {
+  SqliteFile* attached = nullptr;
+  if (const int status = attach(files_.path(name), attached); status != kOk) return status;
+  attached->in_use = true;
+  file = attached;
+  return kOk;
+}
+
+int SqliteStore::attach(const std::string& path, SqliteFile*& file) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kIoError;
+  for (const auto& open_file : open_files_) {
+    if (open_file->device == status.st_dev && open_file->inode == status.st_ino) {
+      file = open_file.get();
+      return kOk;
+    }
+  }
+  // SQLite attaches no file inside a transaction.
+  if (in_transaction_) return kTransactionError;
+  if (const int probed = probe_data_file(path); probed != kOk) return probed;
+
+  int result = SQLITE_OK;
+  std::string schema;
+  if (!db_) {
+    // The first file is the main database: a transaction over several
+    // files commits as a set only when the main database is a named file.
+    db_ = open_connection(path, SQLITE_OPEN_READWRITE, result);
+    if (!db_) return (result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError;
+    schema = "main";
+  } else {
+    schema = "f" + std::to_string(next_schema_++);
+    Statement statement = prepare(db_.get(), "ATTACH DATABASE ?1 AS " + quoted(schema), result);
+    if (!statement) return kIoError;
+    sqlite3_bind_text(statement.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    result = sqlite3_step(statement.get());
+    if (result != SQLITE_DONE) return (result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError;
+  }
+
+  auto attached = std::make_unique<SqliteFile>(*this, db_.get());
+  attached->schema = schema;
+  attached->path = path;
+  attached->device = status.st_dev;
+  attached->inode = status.st_ino;
+  if (const int status_code = attached->configure(); status_code != kOk) {
+    discard(std::move(attached));
+    return status_code;
+  }
+  file = attached.get();
+  open_files_.push_back(std::move(attached));
+  return kOk;
+}
+
+void SqliteStore::release(StoredFile& file) {
+  static_cast<SqliteFile&>(file).in_use = false;
+  release_unused();
+}
+
+void SqliteStore::discard(std::unique_ptr<SqliteFile> file) {
+  const std::string schema = file->schema;
+  file.reset();  // its statements go before the schema
+  if (schema == "main") {
+    db_.reset();
+  } else {
+    execute(db_.get(), ("DETACH DATABASE " + quoted(schema)).c_str());
+  }
+}
+
+void SqliteStore::release_unused() {
+  // A file closed inside a transaction stays attached until it ends.
+  if (in_transaction_) return;
+  const bool any_in_use =
+      std::any_of(open_files_.begin(), open_files_.end(), [](const auto& file) { return file->in_use; });
+  if (!any_in_use) {
+    open_files_.clear();
+    db_.reset();
+    return;
+  }
+  // The main database cannot be detached; it stays until every file is closed.
+  for (auto it = open_files_.begin(); it != open_files_.end();) {
+    if (!(*it)->in_use && (*it)->schema != "main") {
+      discard(std::move(*it));
+      it = open_files_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SqliteStore::shut_down() {
+  if (db_ && sqlite3_get_autocommit(db_.get()) == 0) execute(db_.get(), "ROLLBACK");
+  in_transaction_ = false;
+  open_files_.clear();
+  db_.reset();
+}
+
+void SqliteStore::fail_write(const SqliteFile* file, int result) {
+  const SqliteFile& written = file != nullptr ? *file : *open_files_.front();
+  const std::string path = written.path;
+  const int code = failure_code_of(db_.get(), result, path, written.schema);
+  const std::string message = path + ": " + sqlite3_errmsg(db_.get());
+  if (in_transaction_) {
+    // A transaction that cannot be finished is undone in every file.
+    if (sqlite3_get_autocommit(db_.get()) == 0) execute(db_.get(), "ROLLBACK");
+    in_transaction_ = false;
+    release_unused();
+  }
+  throw platform::Failure(code, message);
+}
+
+int SqliteStore::begin() {
+  if (in_transaction_) return kTransactionError;
+  if (db_) {
+    // Takes the write lock of every open file at once, waiting for another
+    // process's, so that no two writers ever wait for each other.
+    const int result = execute(db_.get(), "BEGIN IMMEDIATE");
+    if (result != SQLITE_OK) return (result & 0xff) == SQLITE_BUSY ? kTransactionError : kIoError;
+  }
+  in_transaction_ = true;
+  return kOk;
+}
+
+int SqliteStore::commit() {
+  if (!in_transaction_) return kTransactionError;
+  if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
+    const int result = execute(db_.get(), "COMMIT");
+    if (result != SQLITE_OK) fail_write(nullptr, result);
+  }
+  in_transaction_ = false;
+  release_unused();
+  return kOk;
+}
+
+int SqliteStore::roll_back() {
+  if (!in_transaction_) return kTransactionError;
+  in_transaction_ = false;
+  if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
+    const int result = execute(db_.get(), "ROLLBACK");
+    if (result != SQLITE_OK) {
+      const SqliteFile& first = *open_files_.front();
+      throw platform::Failure(failure_code_of(db_.get(), result, first.path, first.schema),
+                              first.path + ": " + sqlite3_errmsg(db_.get()));
+    }
+  }
+  release_unused();
+  return kOk;
+}
+
+}  // namespace
+
+std::unique_ptr<Store> make_sqlite_store(platform::FileSystem& files) { return std::make_unique<SqliteStore>(files); }
+
+}  // namespace inv::recman

@@ -1,0 +1,85 @@
+// What the record manager asks of the place where records are kept. The
+// record manager itself keeps everything a position block knows (its file,
+// its current record, the records it has read ahead) and the checks of the
+// caller's buffers; a store keeps files of (sequence, key, record) rows in
+// (key, sequence) order and the transactions over them.
+//
+// Keys compare as unsigned bytes, a shorter one first. A sequence numbers a
+// file's records in the order they were inserted and is never reused, so
+// that records with equal keys keep that order and a deleted record's place
+// stays a place to go on from.
+//
+// A write that fails for a reason of the disk, the file or the server
+// throws platform::Failure with its code; inside a transaction the store has
+// undone the whole transaction before it throws. Reads return kIoError.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "recman/record_manager.h"
+
+namespace inv::recman {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Takes the rows a store reads, one at a time. A column that holds no bytes
+// comes as an empty span, which no record or key of a file has.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // False to stop the read.
+  virtual bool take(std::int64_t seq, Bytes key, Bytes record) = 0;
+};
+
+// Which record a keyed Get finds.
+enum class Find { kFirst, kEqual, kGreaterOrEqual, kLessOrEqual };
+
+// One data file of a store, open for as long as the store keeps it.
+class StoredFile {
+ public:
+  virtual ~StoredFile() = default;
+
+  virtual const FileDefinition& definition() const = 0;
+
+  // Gives sink the one record `which` names (key is ignored for kFirst):
+  // kOk, kEndOfFile when there is none, or kIoError.
+  virtual int find(Find which, Bytes key, RowSink& sink) = 0;
+  // Gives sink up to `count` records after (key, seq) in order: kOk, also
+  // when there are none, or kIoError.
+  virtual int read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) = 0;
+
+  // kOk with the new record's sequence, or kDuplicateKey in a file without
+  // duplicates.
+  virtual int insert(Bytes key, Bytes record, std::int64_t& seq) = 0;
+  // kOk, or kNoCurrentRecord when no record has that sequence any more.
+  virtual int update(std::int64_t seq, Bytes record) = 0;
+  virtual int remove(std::int64_t seq) = 0;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Opens the data file of that bare name; the same file opened again gives
+  // the same StoredFile. Returns a status: kFileNotFound, kNotADataFile,
+  // kIoError, or kTransactionError when the file cannot be opened inside a
+  // transaction.
+  virtual int open(const std::string& name, StoredFile*& file) = 0;
+  // No position block uses the file any more. The store may keep it (until
+  // a transaction ends, or for good) or let it go at once.
+  virtual void release(StoredFile& file) = 0;
+
+  // A transaction over every file: kOk; kTransactionError when one is
+  // already running (begin) or none is (commit, roll_back), or when another
+  // writer's lock cannot be had; kIoError. A commit that fails throws.
+  virtual int begin() = 0;
+  virtual int commit() = 0;
+  virtual int roll_back() = 0;
+
+  // Undoes a transaction left running and lets every file go.
+  virtual void shut_down() = 0;
+};
+
+}  // namespace inv::recman
