@@ -46,6 +46,19 @@ int DataFiles::get_less_or_equal(DataFile& file, std::string_view key) {
   return call(recman::kGetLessOrEqual, file);
 }
 
+std::int64_t DataFiles::count(DataFile& file) {
+  std::int64_t records = 0;
+  return manager_.count(file.position, records) == recman::kOk ? records : 0;
+}
+
+std::int64_t DataFiles::count(DataFile& file, std::string_view low, std::string_view high) {
+  std::vector<std::uint8_t> from(file.key.size(), ' ');
+  std::copy_n(low.begin(), std::min(low.size(), from.size()), from.begin());
+  const std::vector<std::uint8_t> to(high.begin(), high.end());
+  std::int64_t records = 0;
+  return manager_.count(file.position, from, to, records) == recman::kOk ? records : 0;
+}
+
 int DataFiles::transaction(int operation) {
   std::array<std::uint8_t, recman::kPositionBlockSize> position{};
   std::uint16_t length = 0;

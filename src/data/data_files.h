@@ -69,6 +69,12 @@ class DataFiles {
   int get_equal(DataFile& file, std::string_view key);
   int get_greater_or_equal(DataFile& file, std::string_view key);
   int get_less_or_equal(DataFile& file, std::string_view key);
+  // How many records the file holds, and how many of them have keys from
+  // `low` (blank-filled like a key) to `high` (as it stands, so a key that
+  // `high` only begins is left out): the totals that long work counts
+  // towards. 0 when the record manager cannot say.
+  std::int64_t count(DataFile& file);
+  std::int64_t count(DataFile& file, std::string_view low, std::string_view high);
   // Transactions span every open file.
   int begin_transaction() { return transaction(recman::kBeginTransaction); }
   int end_transaction() { return transaction(recman::kEndTransaction); }

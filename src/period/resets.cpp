@@ -8,6 +8,7 @@
 #include "data/messages.h"
 #include "data/records.h"
 #include "recman/record_manager.h"
+#include "ui/progress.h"
 
 namespace inv::period {
 namespace {
@@ -61,11 +62,13 @@ bool confirmed(data::Session& session, const Reset& reset) {
 // stored into each record as it was read. False when the walk was undone:
 // a record that could not be written, or one that could not be read (the
 // items after it would keep their figures).
-bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*const> fields) {
+bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*const> fields,
+                      ui::ProgressCount& progress) {
   auto& items = files.items;
   if (files.begin_transaction() != 0) return false;
   int status = files.get_first(items);
   for (; status == recman::kOk; status = files.get_next(items)) {
+    progress.step();
     items.decode();
     for (double ItemRecord::*field : fields) {
       items.working.*field = 0;
@@ -86,7 +89,8 @@ void run_reset(data::Session& session, const Reset& reset) {
   video.clear(7, 0);
   session.ui.print_at(12, 23, reset.notice);
   session.ui.print_at(13, 23, "Please Standby...");
-  if (!reset_every_item(session.files, reset.fields)) data::message_box(session, "ITEMS NOT RESET!");
+  ui::ProgressCount progress(session.machine, 15, 23, 31, session.files.count(session.files.items));
+  if (!reset_every_item(session.files, reset.fields, progress)) data::message_box(session, "ITEMS NOT RESET!");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // terminal (for people) and the scripted one (for tests).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/keys.h"
@@ -24,6 +25,13 @@ class Backend {
   // Shows video memory as it stands, without looking at the keyboard: for
   // a notice put up before long work that reads no key.
   virtual void show(const Video& video) = 0;
+  // key_waiting for a check made at every record of long work. A backend
+  // whose look at the keyboard costs time may look only every few
+  // milliseconds and answer false in between; a key pressed meanwhile is
+  // seen at the next look.
+  virtual bool glance_at_keyboard(const Video& video) { return key_waiting(video); }
+  // A steady clock, for pacing what long work shows while it runs.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
   // A tone of the given frequency; a clock tick is 1/18.2 second.
   virtual void tone(int frequency_hz, double clock_ticks) = 0;
   // The standard beep.

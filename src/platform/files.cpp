@@ -44,6 +44,8 @@ class FlockLock : public FileLock {
 
 }  // namespace
 
+bool error_output_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 DirectoryFiles::DirectoryFiles(std::string directory) : directory_(std::move(directory)) {}
 
 std::string DirectoryFiles::path(const std::string& name) const {

@@ -47,6 +47,10 @@ class FileSystem {
   virtual std::unique_ptr<FileLock> try_lock(const std::string& name, LockMode mode) = 0;
 };
 
+// True when the process's standard error is a terminal, where a command
+// may show a progress line that a log or a pipe should not get.
+bool error_output_is_terminal();
+
 // Files in one directory of the real file system.
 class DirectoryFiles : public FileSystem {
  public:

@@ -26,6 +26,9 @@ class Machine {
   bool key_waiting() { return backend_.key_waiting(video_); }
   // Shows the screen as it stands now, before work that reads no key.
   void show() { backend_.show(video_); }
+  // key_waiting() cheap enough to ask at every record of long work.
+  bool glance_at_keyboard() { return backend_.glance_at_keyboard(video_); }
+  std::chrono::steady_clock::time_point now() { return backend_.now(); }
   // Reads and drops every key already waiting.
   void discard_waiting_keys() {
     while (backend_.key_waiting(video_)) backend_.read_key(video_);

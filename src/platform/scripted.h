@@ -5,9 +5,11 @@
 // (a blocking read), unless it was typed ahead, or it arrives after a given
 // number of polls; so "discard every waiting key" and "cancel when C is
 // waiting" behave as they would at a real keyboard. When the script has no
-// key left for a read, ScriptEnded is thrown and unwinds the program.
+// key left for a read, ScriptEnded is thrown and unwinds the program. Its
+// clock stands still unless a test sets it going.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -61,11 +63,14 @@ class ScriptedBackend : public Backend {
   int reads() const { return reads_; }
   // Every screen the program showed without reading a key, in order.
   const std::vector<Video>& shown() const { return shown_; }
+  // From now on every look at the clock finds it `step` later than the last.
+  void advance_clock_per_look(std::chrono::steady_clock::duration step) { clock_step_ = step; }
 
   int video_mode() const override { return video_mode_; }
   Key read_key(const Video& video) override;
   bool key_waiting(const Video& video) override;
   void show(const Video& video) override { shown_.push_back(video); }
+  std::chrono::steady_clock::time_point now() override { return clock_ += clock_step_; }
   void tone(int frequency_hz, double clock_ticks) override;
   void beep() override;
   std::string today() const override { return today_; }
@@ -85,6 +90,8 @@ class ScriptedBackend : public Backend {
   std::deque<Entry> script_;
   std::vector<Tone> tones_;
   std::vector<Video> shown_;
+  std::chrono::steady_clock::time_point clock_{};
+  std::chrono::steady_clock::duration clock_step_{};
   int beeps_ = 0;
   int reads_ = 0;
   bool ended_ = false;

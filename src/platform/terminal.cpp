@@ -21,6 +21,9 @@ namespace {
 using Clock = KeyDecoder::Clock;
 // A burst of tones rings the bell once.
 constexpr std::chrono::milliseconds kBellInterval{100};
+// How often long work looks at the keyboard: often enough that a key feels
+// taken at once, seldom enough that a look per record costs nothing.
+constexpr std::chrono::milliseconds kGlanceInterval{2};
 
 }  // namespace
 
@@ -62,6 +65,16 @@ class TerminalBackend::Impl {
     while (!decoder_.has_key() && poll(&fd, 1, 0) > 0) read_input();
     decoder_.advance(Clock::now());
     return decoder_.has_key();
+  }
+
+  // Between looks only a key already decoded is seen; the screen is shown
+  // by whoever changes it (the count of long work shows itself).
+  bool glance_at_keyboard(const Video& video) {
+    if (decoder_.has_key()) return true;
+    const auto now = Clock::now();
+    if (now < next_glance_) return false;
+    next_glance_ = now + kGlanceInterval;
+    return key_waiting(video);
   }
 
   void ring() {
@@ -115,6 +128,7 @@ class TerminalBackend::Impl {
   TerminalScreen screen_;
   KeyDecoder decoder_;
   std::optional<Clock::time_point> last_bell_;
+  Clock::time_point next_glance_{};
 };
 
 TerminalBackend::TerminalBackend() {
@@ -129,6 +143,7 @@ TerminalBackend::~TerminalBackend() = default;
 int TerminalBackend::video_mode() const { return impl_->video_mode(); }
 Key TerminalBackend::read_key(const Video& video) { return impl_->read_key(video); }
 bool TerminalBackend::key_waiting(const Video& video) { return impl_->key_waiting(video); }
+bool TerminalBackend::glance_at_keyboard(const Video& video) { return impl_->glance_at_keyboard(video); }
 void TerminalBackend::show(const Video& video) { impl_->show(video); }
 void TerminalBackend::tone(int, double) { impl_->ring(); }
 void TerminalBackend::beep() { impl_->ring(); }

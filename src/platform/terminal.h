@@ -20,6 +20,7 @@ class TerminalBackend : public Backend {
   int video_mode() const override;
   Key read_key(const Video& video) override;
   bool key_waiting(const Video& video) override;
+  bool glance_at_keyboard(const Video& video) override;
   void show(const Video& video) override;
   void tone(int frequency_hz, double clock_ticks) override;
   void beep() override;

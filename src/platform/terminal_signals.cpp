@@ -30,6 +30,7 @@ struct Emergency {
   volatile std::sig_atomic_t armed = 0;
   int resize_read_fd = -1;
   int resize_write_fd = -1;
+  volatile std::sig_atomic_t resized = 0;
   std::array<struct sigaction, kHighestSignal + 1> previous{};
   std::array<bool, kHighestSignal + 1> installed{};
   bool at_exit_registered = false;
@@ -65,6 +66,7 @@ void on_crash_signal(int signal_number) {
 
 void on_resize(int) {
   const int saved_errno = errno;
+  emergency.resized = 1;
   const char byte = 1;
   // A full pipe already says that a resize is waiting.
   [[maybe_unused]] const ssize_t n = write(emergency.resize_write_fd, &byte, 1);
@@ -95,6 +97,7 @@ TerminalGuard::TerminalGuard(int tty_fd, int out_fd) {
   emergency.have_saved = tcgetattr(tty_fd, &emergency.saved) == 0;
   emergency.resize_read_fd = fds[0];
   emergency.resize_write_fd = fds[1];
+  emergency.resized = 0;
   emergency.armed = 0;
   for (int signal_number : kEndingSignals) install(signal_number, on_ending_signal, 0);
   for (int signal_number : kCrashSignals) install(signal_number, on_crash_signal, 0);
@@ -128,10 +131,15 @@ void TerminalGuard::disarm() { emergency.armed = 0; }
 int TerminalGuard::resize_fd() const { return emergency.resize_read_fd; }
 
 bool TerminalGuard::take_resize() {
-  bool resized = false;
+  // The flag costs nothing to look at; the pipe is read only after a resize.
+  // Cleared before the pipe is drained, a resize that comes in between is
+  // taken again next time rather than lost.
+  if (!emergency.resized) return false;
+  emergency.resized = 0;
   char buffer[64];
-  while (read(emergency.resize_read_fd, buffer, sizeof buffer) > 0) resized = true;
-  return resized;
+  while (read(emergency.resize_read_fd, buffer, sizeof buffer) > 0) {
+  }
+  return true;
 }
 
 }  // namespace inv::platform

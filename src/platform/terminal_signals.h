@@ -5,7 +5,7 @@
 // restore it and go on to the handler that was there before (by default a
 // crash). Restoring means writing the reset bytes given to arm() and putting
 // back the terminal modes saved at construction; a normal exit through
-// exit() does the same. SIGWINCH makes resize_fd() readable. A signal that
+// exit() does the same. SIGWINCH sets a flag and makes resize_fd() readable. A signal that
 // was ignored when the guard was made stays ignored.
 //
 // A signal handler can reach only static storage, so the guard keeps what
@@ -34,7 +34,8 @@ class TerminalGuard {
 
   // Readable after a resize until take_resize() is called.
   int resize_fd() const;
-  // True when the terminal was resized since the last call.
+  // True when the terminal was resized since the last call; costs no
+  // system call when it was not.
   bool take_resize();
 };
 

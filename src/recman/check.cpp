@@ -45,7 +45,18 @@ void check_store(sqlite3* db, Faults& faults) {
   if (result != SQLITE_DONE) faults.add(std::string("store: ") + sqlite3_errmsg(db));
 }
 
-void check_records(sqlite3* db, const FileDefinition& definition, FileReport& report, Faults& faults) {
+std::int64_t count_records(sqlite3* db) {
+  int result = SQLITE_OK;
+  Statement statement = prepare(db, "SELECT count(*) FROM records", result);
+  if (!statement) return 0;
+  Running row(statement.get());
+  return row.step() == SQLITE_ROW ? row.integer(0) : 0;
+}
+
+void check_records(sqlite3* db, const FileDefinition& definition, FileReport& report, Faults& faults,
+                   const CheckProgress& progress) {
+  const std::int64_t total = progress ? count_records(db) : 0;
+  if (progress) progress("records", 0, total);
   int result = SQLITE_OK;
   Statement statement = prepare(db, "SELECT seq, key, data FROM records ORDER BY seq", result);
   if (!statement) {
@@ -59,6 +70,7 @@ void check_records(sqlite3* db, const FileDefinition& definition, FileReport& re
   Running row(statement.get());
   while ((result = row.step()) == SQLITE_ROW) {
     ++report.records;
+    if (progress) progress("records", report.records, total);
     const std::int64_t seq = row.integer(0);
     highest_seq = std::max(highest_seq, seq);
     const std::string which = "record " + std::to_string(seq) + ": ";
@@ -99,7 +111,7 @@ void check_records(sqlite3* db, const FileDefinition& definition, FileReport& re
 
 }  // namespace
 
-FileReport check_data_file(const std::string& path) {
+FileReport check_data_file(const std::string& path, const CheckProgress& progress) {
   FileReport report;
   report.status = probe_data_file(path);
   if (report.status != kOk) return report;
@@ -112,8 +124,9 @@ FileReport check_data_file(const std::string& path) {
   }
   Faults faults(report.faults);
   report.status = read_schema_definition(db.get(), "main", report.definition);
+  if (progress) progress("store", -1, -1);
   check_store(db.get(), faults);
-  if (report.status == kOk) check_records(db.get(), report.definition, report, faults);
+  if (report.status == kOk) check_records(db.get(), report.definition, report, faults, progress);
   faults.finish();
   return report;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recman/record_manager.h"
@@ -21,6 +23,11 @@ struct FileReport {
   std::vector<std::string> faults;  // none when the file is sound
 };
 
-FileReport check_data_file(const std::string& path);
+// Told how far a check has come: first the store's own check, which gives
+// no count (done and total are -1), then the records gone through out of
+// all of them.
+using CheckProgress = std::function<void(std::string_view stage, std::int64_t done, std::int64_t total)>;
+
+FileReport check_data_file(const std::string& path, const CheckProgress& progress = {});
 
 }  // namespace inv::recman

@@ -124,6 +124,14 @@ class RecordManager::Impl {
 
   int call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
            std::span<std::uint8_t> key, int key_number);
+  // Counts with the file open in the block: a status.
+  template <class Counting>
+  int count(std::span<const std::uint8_t> block, Counting counting) {
+    if (stopped_) return kNotLoaded;
+    if (block.size() < kPositionBlockSize) return kShortPositionBlock;
+    Cursor* cursor = cursor_of(block);
+    return cursor == nullptr ? kFileNotOpen : counting(*cursor->file->stored);
+  }
 
  private:
   int open(std::span<std::uint8_t> block, std::uint16_t& length, std::span<const std::uint8_t> key);
@@ -449,6 +457,15 @@ int RecordManager::Impl::abort_transaction() {
 RecordManager::RecordManager(platform::FileSystem& files) : RecordManager(make_sqlite_store(files)) {}
 RecordManager::RecordManager(std::unique_ptr<Store> store) : impl_(std::make_unique<Impl>(std::move(store))) {}
 RecordManager::~RecordManager() = default;
+
+int RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {
+  return impl_->count(position_block, [&](StoredFile& file) { return file.count(records); });
+}
+
+int RecordManager::count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
+                         std::span<const std::uint8_t> high, std::int64_t& records) {
+  return impl_->count(position_block, [&](StoredFile& file) { return file.count(low, high, records); });
+}
 
 int RecordManager::call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
                         std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number) {

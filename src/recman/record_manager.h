@@ -96,6 +96,14 @@ class RecordManager {
   int call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
            std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number);
 
+  // How many records the file open in the position block holds: all of
+  // them, or those whose keys lie from `low` to `high`, both included, in
+  // the order keys sort (so a key that `high` only begins sorts after it).
+  // Leaves the position block as it was. Returns a status.
+  int count(std::span<const std::uint8_t> position_block, std::int64_t& records);
+  int count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
+            std::span<const std::uint8_t> high, std::int64_t& records);
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;

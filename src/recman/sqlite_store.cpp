@@ -57,6 +57,8 @@ class SqliteFile final : public StoredFile {
   int insert(Bytes key, Bytes record, std::int64_t& seq) override;
   int update(std::int64_t seq, Bytes record) override;
   int remove(std::int64_t seq) override;
+  int count(std::int64_t& records) override;
+  int count(Bytes low, Bytes high, std::int64_t& records) override;
 
   // Reads the definition and prepares the statements: a status.
   int configure();
@@ -82,6 +84,7 @@ class SqliteFile final : public StoredFile {
   LazyStatement get_equal_, get_greater_or_equal_, get_less_or_equal_;
   LazyStatement next_same_key_, next_greater_key_;
   LazyStatement insert_, update_, remove_;
+  LazyStatement count_all_, count_range_;
 };
 
 class SqliteStore final : public Store {
@@ -144,6 +147,8 @@ int SqliteFile::configure() {
   insert_.define(db_, "INSERT INTO " + records + "(key, data) VALUES (?1, ?2)");
   update_.define(db_, "UPDATE " + records + " SET data = ?1 WHERE seq = ?2");
   remove_.define(db_, "DELETE FROM " + records + " WHERE seq = ?1");
+  count_all_.define(db_, "SELECT count(*) FROM " + records);
+  count_range_.define(db_, "SELECT count(*) FROM " + records + " WHERE key >= ?1 AND key <= ?2");
   return kOk;
 }
 
@@ -235,6 +240,28 @@ int SqliteFile::update(std::int64_t seq, Bytes record) {
 
 int SqliteFile::remove(std::int64_t seq) {
   return change(remove_.get(), [&](Running& row) { row.bind(1, seq); });
+}
+
+namespace {
+
+int counted(Running& row, std::int64_t& records) {
+  if (row.step() != SQLITE_ROW) return kIoError;
+  records = row.integer(0);
+  return kOk;
+}
+
+}  // namespace
+
+int SqliteFile::count(std::int64_t& records) {
+  Running row(count_all_.get());
+  return counted(row, records);
+}
+
+int SqliteFile::count(Bytes low, Bytes high, std::int64_t& records) {
+  Running row(count_range_.get());
+  row.bind(1, low);
+  row.bind(2, high);
+  return counted(row, records);
 }
 
 int SqliteStore::open(const std::string& name, StoredFile*& file) {

@@ -56,6 +56,11 @@ class StoredFile {
   // kOk, or kNoCurrentRecord when no record has that sequence any more.
   virtual int update(std::int64_t seq, Bytes record) = 0;
   virtual int remove(std::int64_t seq) = 0;
+
+  // How many records the file holds, all of them or those with keys from
+  // low to high, both included: kOk or kIoError.
+  virtual int count(std::int64_t& records) = 0;
+  virtual int count(Bytes low, Bytes high, std::int64_t& records) = 0;
 };
 
 class Store {

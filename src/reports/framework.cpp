@@ -138,8 +138,12 @@ void show_printing_notice(data::Session& session) {
   session.ui.print_at(14, 29, "Press <C> to Cancel. ");
 }
 
+ui::ProgressCount count_under_printing_notice(data::Session& session, std::int64_t total) {
+  return ui::ProgressCount(session.machine, 17, 27, 26, total);
+}
+
 bool cancel_requested(data::Session& session) {
-  if (!session.machine.key_waiting()) return false;
+  if (!session.machine.glance_at_keyboard()) return false;
   const platform::Key key = session.machine.read_key();
   return key == "C" || key == "c";
 }
@@ -149,12 +153,16 @@ void run_item_report(data::Session& session, const ItemReport& report) {
   if (!find_item_range(session, range)) return;
   if (report.header.dated) ask_report_date(session);
   show_printing_notice(session);
+  auto& items = session.files.items;
+  // Counting leaves the item master's buffers alone: they hold the first
+  // item of the range, read by find_item_range.
+  ui::ProgressCount progress =
+      count_under_printing_notice(session, session.files.count(items, range.first_item_no, range.last_item_no));
 
   ReportPrinter printer(session, report.header);
   printer.print_first_header();
-  auto& items = session.files.items;
-  // find_item_range has read the first item of the range.
   for (int status = 0; status == 0; status = session.files.get_next(items)) {
+    progress.step();
     items.decode();
     if (report.cancel_before_record && cancel_requested(session)) break;
     if (sorts_after(items.working.item_no, range.last_item_no)) break;

@@ -12,6 +12,7 @@
 
 #include "data/records.h"
 #include "data/session.h"
+#include "ui/progress.h"
 
 namespace inv::reports {
 
@@ -62,7 +63,12 @@ bool find_item_range(data::Session& session, ItemRange& range);
 void ask_report_date(data::Session& session);
 // Clears the screen and shows "Printing Report..." with the cancel key.
 void show_printing_notice(data::Session& session);
+// The count of records gone through out of `total`, under the printing
+// notice; shows the screen.
+ui::ProgressCount count_under_printing_notice(data::Session& session, std::int64_t total);
 // Reads one waiting key, if any: true for C or c; any other key is dropped.
+// Asked at every record, it looks at the keyboard only every few
+// milliseconds, so a key is taken after the record being printed then.
 bool cancel_requested(data::Session& session);
 
 // An inventory or period report over a range of the item master.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/progress.h"
+
 namespace inv::stock {
 namespace {
 
@@ -37,6 +39,8 @@ void post_all(data::Session& session) {
   data::DataFiles& files = session.files;
   auto& transactions = Posting<Transaction>::file(files);
   auto& items = files.items;
+  // Under the processing notice.
+  ui::ProgressCount progress(session.machine, 19, 27, 28, files.count(transactions));
   int batch = kFirstPostingBatch;
   bool more = true;
   while (more) {
@@ -46,6 +50,7 @@ void post_all(data::Session& session) {
     files.begin_transaction();
     int status = files.get_first(transactions);
     for (int posted = 0; status == 0 && posted < batch; ++posted) {
+      progress.step();
       const Transaction transaction = transactions.record();
       if (files.get_equal(items, transaction.item_no) == 0) {
         items.decode();

@@ -32,10 +32,12 @@ void print_waiting_report(data::Session& session, data::DataFile& file, const Wa
                           const PrintTransaction& print_transaction) {
   reports::ask_report_date(session);
   reports::show_printing_notice(session);
+  ui::ProgressCount progress = reports::count_under_printing_notice(session, session.files.count(file));
   reports::ReportPrinter printer(session, report.header);
   printer.print_first_header();
   double total = 0;
   for (int status = session.files.get_first(file); status == 0; status = session.files.get_next(file)) {
+    progress.step();
     total += print_transaction(printer);
     if (reports::cancel_requested(session)) break;
     printer.break_page_after(report.break_threshold);

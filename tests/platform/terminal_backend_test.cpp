@@ -310,6 +310,48 @@ TEST(TerminalBackendOnPty, KeyWaitingNeitherBlocksNorLosesKeys) {
   child.wait();
 }
 
+// Long work glances at the keyboard at every record and shows its screen
+// without reading a key; a glance between looks answers from the last one,
+// so these check what it sees, not how often it looks.
+TEST(TerminalBackendOnPty, ShowDrawsWithoutAKeyAndGlancesSeeEveryKeyAndResize) {
+  PtyChild child("xterm-256color", [](int report) {
+    TerminalBackend backend;
+    Video video = ready_screen();
+    backend.show(video);
+    PtyChild::report_line(report, "shown");
+    // Work that glances until a key comes, twice; each key is read as it
+    // would be by a report's cancel check.
+    for (int key = 0; key < 2; ++key) {
+      while (!backend.glance_at_keyboard(video)) {
+      }
+      PtyChild::report_line(report, hex(backend.read_key(video)));
+    }
+    // A key typed ahead with the first is waiting at once.
+    PtyChild::report_line(report, backend.glance_at_keyboard(video) ? hex(backend.read_key(video)) : "none");
+    video.locate(5, 2);
+    video.write("WORKING");
+    PtyChild::report_line(report, "working");
+    while (!backend.glance_at_keyboard(video)) {
+    }
+    PtyChild::report_line(report, hex(backend.read_key(video)));
+    backend.program_ended(video);
+  });
+  ASSERT_EQ(child.next_report(), "shown");
+  EXPECT_TRUE(child.wait_for_output("╔══╗ READY")) << "shown with no key asked for";
+  child.send("C");
+  EXPECT_EQ(child.next_report(), "67");
+  child.send("\033[Bc");
+  EXPECT_EQ(child.next_report(), "0 80");
+  EXPECT_EQ(child.next_report(), "99");
+  ASSERT_EQ(child.next_report(), "working");
+  const std::size_t from = child.output().size();
+  child.resize(100, 30);
+  EXPECT_TRUE(child.wait_for_output("WORKING", from)) << "a resize while glancing redraws the screen";
+  child.send("q");
+  EXPECT_EQ(child.next_report(), "113");
+  child.wait();
+}
+
 TEST(TerminalBackendOnPty, EndingAndCrashSignalsRestoreTheTerminal) {
   const struct {
     int signal_number;

@@ -175,6 +175,38 @@ TEST_F(DuplicatesTest, DeletedRecordsNumberIsNeverReused) {
   EXPECT_THAT(payloads(), ElementsAre("A2", "B1", "B6", "C4"));
 }
 
+// Counting gives what a scan between the same keys would visit, and moves
+// nothing: the next Get Next goes on from where the block stood.
+TEST_F(DuplicatesTest, CountsAllRecordsOrThoseBetweenTwoKeys) {
+  const auto key = [](std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+  std::int64_t records = -1;
+  ASSERT_EQ(file.get(kGetEqual, "B"), kOk);
+  ASSERT_EQ(manager.count(file.position, records), kOk);
+  EXPECT_EQ(records, 5);
+  const struct {
+    const char* low;
+    const char* high;
+    std::int64_t records;
+  } cases[] = {
+      {"B    ", "B    ", 3}, {"A    ", "C    ", 5}, {"B    ", "B", 0},  // "B    " sorts after "B", which only begins it
+      {"B    ", "C", 3},     {"C    ", "B    ", 0}, {"", "ZZZZZ", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.low) + " to " + c.high);
+    ASSERT_EQ(manager.count(file.position, key(c.low), key(c.high), records), kOk);
+    EXPECT_EQ(records, c.records);
+  }
+  ASSERT_EQ(file.call(kGetNext), kOk);
+  EXPECT_EQ(file.record().substr(5, 2), "B3");
+  ASSERT_EQ(file.call(kDelete), kOk);
+  ASSERT_EQ(manager.count(file.position, records), kOk);
+  EXPECT_EQ(records, 4);
+
+  Block& closed = block(kDuplicates);
+  EXPECT_EQ(manager.count(closed.position, records), kFileNotOpen);
+  EXPECT_EQ(manager.count(std::span(closed.position).first(20), records), kShortPositionBlock);
+}
+
 TEST_F(RecmanTest, UniqueFileRefusesSecondRecordWithAKey) {
   Block& file = make_open("ITEMS.DAT", kUnique);
   ASSERT_EQ(file.insert(make_record(kUnique, "K1", "first")), kOk);

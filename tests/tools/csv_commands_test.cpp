@@ -1,9 +1,13 @@
 // invdata export, import and generate, run as the built program over data
 // files made through the record manager.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -80,6 +84,31 @@ class CsvCommandsTest : public ::testing::Test {
     const std::string out = path("out"), err = path("err");
     const int status = std::system((std::string(INVDATA_BINARY) + " " + arguments + " >" + out + " 2>" + err).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+  }
+
+  // Runs invdata with its standard error on a terminal; `err` is what the
+  // terminal got.
+  Outcome invdata_on_terminal(const std::vector<std::string>& arguments) const {
+    const std::string out = path("out");
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) throw std::runtime_error("forkpty");
+    if (child == 0) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(INVDATA_BINARY)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(INVDATA_BINARY, argv.data());
+      ::_exit(127);
+    }
+    std::string terminal;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;) terminal.append(chunk, static_cast<std::size_t>(n));
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), terminal};
   }
 
   // Inserts records whose reserved bytes hold `reserved`, so that a copy
@@ -435,6 +464,39 @@ TEST_F(CsvCommandsTest, GenerateFillsADirectoryTheSameWayEveryTime) {
     ASSERT_TRUE(by_number.count(sale.item_no)) << sale.item_no;
     EXPECT_EQ(sale.unit_price, by_number[sale.item_no]->price);
   }
+}
+
+// A command that goes through many records shows how far it is on a
+// terminal, and wipes the line when it ends; a log gets nothing of it.
+TEST_F(CsvCommandsTest, LongCommandsShowAProgressLineOnATerminalOnly) {
+  const std::string dir = path("generated");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string first_line;  // the count before the first record
+  } commands[] = {
+      {{"generate", dir, "2000"}, "MQINVMAS.DAT: 0 of 2,000"},
+      {{"export", dir + "/MQINVMAS.DAT", path("items.csv")}, "MQINVMAS.DAT: 0 of 2,000"},
+      {{"check", dir}, "MQINVMAS.DAT records: 0 of 2,000"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.arguments.front());
+    const Outcome shown = invdata_on_terminal(command.arguments);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_THAT(shown.err, HasSubstr("\r" + command.first_line));
+    // What the command prints afterwards starts on a wiped line.
+    EXPECT_TRUE(shown.err.ends_with("\r")) << shown.err;
+    EXPECT_THAT(shown.out, Not(HasSubstr(" of ")));
+  }
+  fs::remove_all(dir);
+  std::string logged;
+  for (const auto& command : commands) {
+    std::string arguments;
+    for (const std::string& argument : command.arguments) arguments += " " + argument;
+    const Outcome run = invdata(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    logged += run.err;
+  }
+  EXPECT_EQ(logged, "");
 }
 
 TEST_F(CsvCommandsTest, GenerateRefusesFilesThatHoldRecordsAndNumbersItCannotUse) {

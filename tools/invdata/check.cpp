@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "file_kinds.h"
 #include "platform/files.h"
+#include "progress_line.h"
 
 namespace inv::invdata {
 namespace {
@@ -17,7 +18,17 @@ bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
 
 // Prints what was found in one file; false when anything is wrong with it.
 bool check_file(const FileKind& kind, const std::string& path) {
-  recman::FileReport report = recman::check_data_file(path);
+  recman::FileReport report;
+  {
+    // The store's own check comes first.
+    ProgressLine line(std::string(kind.file_name) + ": checking the store", -1);
+    std::string_view stage = "store";
+    report = recman::check_data_file(path, [&](std::string_view now, std::int64_t, std::int64_t total) {
+      if (now == stage) return line.step();
+      stage = now;
+      line.restart(std::string(kind.file_name) + " records", total);
+    });
+  }
   std::cout << kind.file_name << ": ";
   switch (report.status) {
     case recman::kOk:

@@ -11,6 +11,7 @@
 #include "csv_data_file.h"
 #include "csv_records.h"
 #include "platform/failure.h"
+#include "progress_line.h"
 
 namespace inv::invdata {
 namespace {
@@ -23,9 +24,11 @@ std::size_t write_csv(ShapedDataFile& data_file, std::ostream& sink) {
   std::string chunk;
   append_csv_row(chunk, csv_header(shape));
   data::DataFile& file = data_file.file();
+  ProgressLine progress(file.name, data_file.calls().count(file));
   std::size_t records = 0;
   for (int status = data_file.calls().get_first(file); status == recman::kOk;
        status = data_file.calls().get_next(file)) {
+    progress.step();
     append_csv_row(chunk, csv_cells(shape, file.buffer));
     ++records;
     if (chunk.size() >= kFlushSize) {

@@ -21,6 +21,7 @@
 #include "data/records.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "progress_line.h"
 #include "recman/record_manager.h"
 
 namespace inv::invdata {
@@ -198,7 +199,9 @@ class Filler {
   template <class Record, class Make>
   void add(data::RecordFile<Record>& file, long count, Make make) {
     const std::vector<std::uint8_t>& fresh = new_record_of<Record>();
+    ProgressLine progress(file.name, count);
     for (long i = 0; i < count; ++i) {
+      progress.step();
       if (i % static_cast<long>(kBatch) == 0) begin();
       file.working = make(i);
       file.buffer = fresh;
