@@ -38,6 +38,7 @@ class FieldEditor {
   void type_point();
   void type_character(char c);
   void finish();
+  void store();
 
   void advance();
   void back();
@@ -52,6 +53,7 @@ class FieldEditor {
   int decimal_position_ = 0;
   bool at_end_ = false;
   bool exit_ = false;
+  std::string shown_;  // the formatted text the field was entered with
   std::string starting_value_;
 };
 
@@ -59,13 +61,13 @@ void FieldEditor::run() {
   EngineState& state = engine_.state_;
   at_end_ = false;
   engine_.read_field(screen_, field_);
+  engine_.display_formatted();
+  shown_ = field().value;
   if (field().display_only) {
-    engine_.display_formatted();
-    engine_.store_field(screen_, field_);
+    store();
     return;
   }
 
-  engine_.display_formatted();
   field().value.resize(static_cast<std::size_t>(length()), ' ');
   position_ = 1;
   if (is_number_type(field().def.type)) {
@@ -168,6 +170,14 @@ void FieldEditor::finish() {
   }
   if (field().def.type != 'D') value.erase(value.find_last_not_of(' ') + 1);
   state.saved_cursor_position = position_;
+  store();
+}
+
+// The text of a number field shows its number only as far as the picture
+// can (decimals cut, digits past the field dropped or starred), so a number
+// field that is left as it was shown keeps its bound number exactly.
+void FieldEditor::store() {
+  if (is_number_type(field().def.type) && field().value == shown_) return;
   engine_.store_field(screen_, field_);
 }
 

@@ -30,13 +30,10 @@ void FormEngine::store_field(int screen, int field) {
         using Item = std::remove_pointer_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, std::string>) {
           *item = value;
-        } else if (!is_overflow_mark(value)) {
-          // A number its field cannot show keeps its value.
-          if constexpr (std::is_same_v<Item, double>) {
-            *item = numeric_value(value);
-          } else {
-            *item = round_to_int16(numeric_value(value));
-          }
+        } else if constexpr (std::is_same_v<Item, double>) {
+          *item = numeric_value(value);
+        } else {
+          *item = round_to_int16(numeric_value(value));
         }
       },
       bindings_.bound_item(screen, field));

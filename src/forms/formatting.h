@@ -21,7 +21,7 @@ std::string format_text(std::string_view value, std::string_view picture, int le
 // A number value right-aligned in its picture with the picture's decimals
 // (further decimals dropped). A number too wide for the integer positions is
 // shown with the decimals that still fit; one too wide for the whole field
-// shows the overflow mark, which store_field leaves the bound number alone for.
+// shows the overflow mark.
 std::string format_number(std::string_view value, std::string_view picture, int length);
 inline constexpr char kOverflowMark = '*';
 // True when the value is nothing but the overflow mark.

@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         TaxScreen{
             "PercentWithDecimals", kZeroRate, {Key("6"), Key("."), Key("5"), keys::kEnter}, 0.065, " 0.0650 Y  N \r\n"},
         TaxScreen{"ExactlyOneStaysOne", kZeroRate, {Key("1"), keys::kEnter}, 1, " 1.0000 Y  N \r\n"},
-        TaxScreen{"AcceptedUneditedLosesTheFourthDecimal", kQuarterRate, {keys::kEnter}, 0.062, " 0.0620 Y  N \r\n"},
+        TaxScreen{"AcceptedUneditedKeepsTheFourthDecimal", kQuarterRate, {keys::kEnter}, 0.0625, kQuarterRate},
         TaxScreen{"EscKeepsOldRate", kQuarterRate, {Key("9"), keys::kEsc}, 0.0625, kQuarterRate},
         TaxScreen{"F4KeepsOldRate", kQuarterRate, {Key("9"), keys::kF4}, 0.0625, kQuarterRate},
         TaxScreen{"F8KeepsOldRate", kQuarterRate, {Key("9"), keys::kF8}, 0.0625, kQuarterRate},

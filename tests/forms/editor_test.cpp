@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "forms/form_rig.h"
 
@@ -16,6 +17,7 @@ using forms::kInvmain;
 using forms::kInvprcg;
 using forms::kMqinvcge;
 using forms::kSuplins;
+using platform::Key;
 using platform::Video;
 
 constexpr int kOnHand = 4, kUnitCost = 5;           // MQINVCGE
@@ -110,16 +112,16 @@ TEST_F(Editor, PointAtOrAfterTheDecimalPointBeepsAndStays) {
   EXPECT_DOUBLE_EQ(rig.bindings.number(kMqinvcge, kOnHand), 12.5);
 }
 
-TEST_F(Editor, LeavingANumberFieldStoresOnlyTheDecimalsItShows) {
+TEST_F(Editor, LeavingATypedNumberFieldStoresWhatItShows) {
   const struct {
     int field;
     double value, stored;
     std::string typed;
   } cases[] = {
-      {kUnitCost, 2.34567, 2.345, ""},                          // "######.###"
-      {kOnHand, 2.349, 2.34, ""},                               // "#######.##"
-      {kOnHand, 12.5, 5, "5"},                                  // typed over the first blank: 5 followed by a blank
-      {kOnHand, 0, -12, "-12"},        {kOnHand, 0, 1, "1-2"},  // signs anywhere; the value ends at the sign
+      {kOnHand, 12.5, 5, "5"},  // typed over the first blank: 5 followed by a blank
+      {kOnHand, 0, -12, "-12"},
+      {kOnHand, 0, 1, "1-2"},          // signs anywhere; the value ends at the sign
+      {kOnHand, 12345678901, 5, "5"},  // typed over the overflow mark
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -132,27 +134,38 @@ TEST_F(Editor, LeavingANumberFieldStoresOnlyTheDecimalsItShows) {
   }
 }
 
-// A number wider than its picture shows what fits of its own digits, or
-// the overflow mark; passing through never turns it into another number.
-TEST_F(Editor, NumbersTooWideForTheirFieldKeepTheirValue) {
+// A number field shows its number only as far as its picture can: decimals
+// cut, digits past the field shown in place of the decimals, or the
+// overflow mark. Left as it was shown, it keeps the number exactly.
+TEST_F(Editor, NumberFieldLeftAsShownKeepsItsValueExactly) {
+  const double kInfinity = std::numeric_limits<double>::infinity();
   const struct {
-    double value, stored;
+    int field;
+    double value;
     std::string shown;
+    std::vector<platform::Key> keys;
   } cases[] = {
-      {123456789, 123456789, " 123456789"},
-      {12345678.5, 12345678.5, "12345678.5"},
-      {12345678.25, 12345678.2, "12345678.2"},
-      {12345678901, 12345678901, "**********"},
-      {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), "**********"},
+      {kUnitCost, 2.34567, "     2.345", {keys::kTab}},          // "######.###"
+      {kOnHand, 2.349, "      2.34", {keys::kEnter}},            // "#######.##"
+      {kOnHand, 2.349, "      2.34", {Key(" "), keys::kEnter}},  // a blank typed over a blank changes nothing
+      {kOnHand, 0.0004, "      0.00", {keys::kEnter}},
+      {kOnHand, 123456789, " 123456789", {keys::kTab}},
+      {kOnHand, 123456789.5, " 123456789", {keys::kEnter}},
+      {kOnHand, 12345678.25, "12345678.2", {keys::kRight, keys::kEnd, keys::kDown}},
+      {kUnitCost, 1234567.891, "1234567.89", {keys::kEnter}},
+      {kOnHand, 12345678901, "**********", {keys::kTab}},
+      {kOnHand, kInfinity, "**********", {keys::kTab}},
+      {kOnHand, -kInfinity, "**********", {keys::kIns, Key(" "), keys::kIns, keys::kTab}},  // still the mark
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     FormRig fresh;
-    fresh.bindings.number(kMqinvcge, kOnHand) = c.value;
-    fresh.backend.press(keys::kTab);
-    fresh.engine.edit_field(kMqinvcge, kOnHand);
-    EXPECT_EQ(fresh.text_at(8, 16, 11), c.shown + " ");
-    EXPECT_DOUBLE_EQ(fresh.bindings.number(kMqinvcge, kOnHand), c.stored);
+    fresh.bindings.number(kMqinvcge, c.field) = c.value;
+    for (const platform::Key& key : c.keys) fresh.backend.press(key);
+    fresh.engine.edit_field(kMqinvcge, c.field);
+    const int column = c.field == kOnHand ? 16 : 43;
+    EXPECT_EQ(fresh.text_at(8, column, 11), c.shown + " ");
+    EXPECT_EQ(fresh.bindings.number(kMqinvcge, c.field), c.value);
   }
   rig.bindings.integer(kInvmain, 1) = 123;
   rig.backend.press(keys::kEnter);
@@ -161,7 +174,7 @@ TEST_F(Editor, NumbersTooWideForTheirFieldKeepTheirValue) {
   EXPECT_EQ(rig.bindings.integer(kInvmain, 1), 123);
 }
 
-TEST_F(Editor, DisplayOnlyFieldIsShownAndStoredWithoutReadingAKey) {
+TEST_F(Editor, DisplayOnlyFieldIsShownWithoutReadingAKeyAndKeepsItsValue) {
   rig.bindings.number(kInvprcg, 4) = 2.34567;
   rig.engine.state().last_key = keys::kTab;
   edit(kInvprcg, 4);
@@ -169,7 +182,7 @@ TEST_F(Editor, DisplayOnlyFieldIsShownAndStoredWithoutReadingAKey) {
   EXPECT_EQ(last_key(), keys::kTab);
   EXPECT_EQ(rig.text_at(15, 45, 10), "     2.345");
   EXPECT_EQ(rig.attr_at(15, 45), 0x30);
-  EXPECT_DOUBLE_EQ(rig.bindings.number(kInvprcg, 4), 2.345);
+  EXPECT_EQ(rig.bindings.number(kInvprcg, 4), 2.34567);
 }
 
 TEST_F(Editor, PhoneCursorStartsOnTheFirstDigitAndSkipsTheLiterals) {

@@ -136,8 +136,8 @@ TEST(FormLoop, SalesEntryStartsOnTheQuantity) {
   expect_cursor_at(rig, 17, 49);
   rig.backend.press(keys::kEsc);
   EXPECT_EQ(rig.engine.run_form(forms::kSalins), keys::kEsc);
-  // Stepped over: stored as shown. Never reached: kept in full.
-  EXPECT_DOUBLE_EQ(rig.bindings.number(forms::kSalins, 2), 2.34);
+  // Stepped over as display only, like a field never reached: kept in full.
+  EXPECT_EQ(rig.bindings.number(forms::kSalins, 2), 2.34567);
   EXPECT_EQ(rig.text_at(9, 48, 11), "       2.34");
   EXPECT_EQ(rig.text_at(17, 49, 10), "      1.50");
 }
@@ -162,18 +162,22 @@ TEST(FormLoop, OnlyEnterEndsTheFormFromTheLastField) {
   }
 }
 
-TEST(FormLoop, UnitCostPassedThroughKeepsThreeDecimals) {
+TEST(FormLoop, NumbersPassedThroughKeepTheirValueAndTypedOnesTakeTheirText) {
   ItemForm rig;
   rig.bindings.number(forms::kMqinvcge, 5) = 2.34567;  // unit_cost
-  rig.bindings.number(forms::kMqinvcge, 6) = 9.87654;  // price, never reached
+  rig.bindings.number(forms::kMqinvcge, 6) = 9.87654;  // price
+  rig.bindings.number(forms::kMqinvcge, 8) = 1.005;    // minimum, never reached
   rig.backend.press(keys::kTab);
   rig.backend.press(keys::kTab);
   rig.backend.press(keys::kTab);  // on unit_cost
-  rig.backend.press(keys::kDown);
+  rig.backend.press(keys::kTab);
+  rig.backend.type("12.5");  // on price
+  rig.backend.press(keys::kEnter);
   rig.backend.press(keys::kEsc);
   rig.engine.run_form(forms::kMqinvcge);
-  EXPECT_DOUBLE_EQ(rig.bindings.number(forms::kMqinvcge, 5), 2.345);
-  EXPECT_DOUBLE_EQ(rig.bindings.number(forms::kMqinvcge, 6), 9.87654);
+  EXPECT_EQ(rig.bindings.number(forms::kMqinvcge, 5), 2.34567);
+  EXPECT_DOUBLE_EQ(rig.bindings.number(forms::kMqinvcge, 6), 12.5);
+  EXPECT_EQ(rig.bindings.number(forms::kMqinvcge, 8), 1.005);
   EXPECT_EQ(rig.bindings.text(forms::kMqinvcge, 2), "WIDGET");
 }
 

@@ -218,6 +218,41 @@ TEST(ItemEntries, OnlyF10SavesAChangeAndTheToDateFiguresStay) {
   }
 }
 
+// Figures each number picture of the item form shows only in part: cut
+// decimals, digits past the field, the overflow mark. Passed through field
+// by field, with Tab and Enter, and saved, every one keeps its bytes.
+TEST(ItemEntries, FiguresPassedThroughAreSavedExactlyAsStored) {
+  ItemRecord stored = stored_item();
+  stored.on_hand = 123456789.5;                  // "#######.##" shows 123456789
+  stored.minimum = 9999999.999;                  // 9999999.99
+  stored.on_order = -999999.995;                 // -999999.99
+  stored.period_purchases_qty = 12345678.25;     // 12345678.2
+  stored.last_cost = 0.0004;                     // 0.00
+  stored.period_sales_qty = 12345678901;         // the overflow mark
+  stored.unit_cost = 1234567.891;                // "######.###" shows 1234567.89
+  stored.price = 999999.9995;                    // 999999.999
+  stored.period_purchases_cost = 123456789.125;  // "########.##" shows 123456789.1
+  stored.period_sales_amount = 99999999.999;     // 99999999.99
+  stored.period_cost_of_sales = -0.1 / 3;        // -0.03
+  WorkDir dir;
+  insert_records<ItemRecord>(dir, {stored});
+  const std::string before = read_raw_records(dir, "MQINVMAS.DAT").at(0);
+
+  Scenario scenario(dir);
+  open_item_entries(scenario);
+  scenario.enter("AB-1").type("BLUE BOLTS");
+  for (int field = 2; field < 18; ++field) scenario.press(field % 2 == 0 ? keys::kTab : keys::kEnter);
+  scenario.press(keys::kF10);
+  std::string where;
+  note_place(scenario, where);
+  scenario.run();
+  EXPECT_EQ(where, "item number");
+
+  std::string expected = before;
+  expected.replace(12, 25, data::fit("BLUE BOLTS", 25));
+  EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT").at(0), expected) << "only the description typed is changed";
+}
+
 TEST(ItemEntries, F4AsksBeforeDeletingAndOnlyYDeletes) {
   struct Case {
     Key answer;
