@@ -22,6 +22,7 @@
 
 #include "data/data_files.h"
 #include "data/records.h"
+#include "invdata/csv.h"
 #include "invdata/csv_records.h"
 #include "platform/files.h"
 #include "recman/record_manager.h"
@@ -170,19 +171,12 @@ Bytes named_bytes(const Bytes& record) {
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInfinity = std::numeric_limits<double>::infinity();
 
-// Texts a CSV file must take care of: separators, quotes, line ends, blanks
-// at either end, bytes above 127, NUL and FF.
+// Texts a CSV file must take care of: separators, quotes, blanks at either
+// end, bytes above 127, FF, the last byte before DEL. (A control byte is
+// exported but refused on import.)
 const std::string kAwkward[] = {
-    "COMMA, INSIDE",
-    "\"QUOTED\" AND \"\"",
-    "  LEADING",
-    "CR\rLF\nCRLF\r\n",
-    std::string("N\0L", 3),
-    "\x80\x9B\xE1\xFE\xFF",
-    "\xFF\xFF",
-    "\t TAB",
-    "",
-    "=SUM(A1)",
+    "COMMA, INSIDE", "\"QUOTED\" AND \"\"", "  LEADING", "\x80\x9B\xE1\xFE\xFF",
+    "\xFF\xFF",      "~ TILDE ~",           "",          "=SUM(A1)",
 };
 const double kDoubles[] = {0.1,       1e-300,     -0.0, 5e-324, -123.456, std::numeric_limits<double>::max(),
                            kInfinity, -kInfinity, kNan, 1.1};
@@ -374,7 +368,7 @@ TEST_F(CsvCommandsTest, ImportRefusesBadRowsWithTheirLineAndAddsNothing) {
       // Every refused row is named, in a file with line ends of any kind.
       {"MQINVMAS.DAT",
        header + good + "A,X,X\nB,\"Y\r\nZ\",Y\rOLD-1,X,1\r\n",
-       {"line 3: price \"X\" is not a number", "line 4: price \"Y\" is not a number",
+       {"line 3: price \"X\" is not a number", "line 4: description holds a control character (U+000D)",
         "line 6: item_no \"OLD-1\" is in"}},
       {"MQINVMAS.DAT", "item_no,colour\r\n" + good, {"line 1: column \"colour\" is not a field of MQINVMAS.DAT"}},
       {"MQINVMAS.DAT", "item_no,price,price\r\n" + good, {"line 1: column \"price\" is named twice"}},
@@ -397,6 +391,43 @@ TEST_F(CsvCommandsTest, ImportRefusesBadRowsWithTheirLineAndAddsNothing) {
   EXPECT_EQ(raw_records<data::ItemRecord>(dir), items_before);
   EXPECT_EQ(read_file(dir + "/MQINVMAS.DAT"), items_file_before);
   EXPECT_EQ(raw_records<data::SupplierRecord>(dir).size(), 1u);
+}
+
+// A control byte in a text, typed as itself or as the glyph an export
+// writes for it, would break the lines and pages of a printed report.
+TEST_F(CsvCommandsTest, ImportRefusesEveryControlByteWithItsLineAndField) {
+  const std::string dir = data_dir("data");
+  std::string csv;
+  // The line the next row starts on: CR LF, CR and LF each end a line.
+  const auto next_line = [&csv] {
+    int line = 1;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+      if (csv[i] == '\n' || (csv[i] == '\r' && (i + 1 == csv.size() || csv[i + 1] != '\n'))) ++line;
+    }
+    return std::to_string(line);
+  };
+  const auto add_row = [&csv](std::vector<std::string> cells) { invdata::append_csv_row(csv, cells); };
+  add_row({"item_no", "description", "unit"});
+  add_row({"GOOD", "SPACE TO TILDE \x20\x7E", "EA"});
+  std::vector<std::string> patterns;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    if (byte >= 0x20 && byte != 0x7F) continue;
+    const std::string id = std::to_string(byte), control(1, static_cast<char>(byte));
+    char code[16];
+    std::snprintf(code, sizeof code, "U\\+%04X", byte);
+    patterns.push_back("line " + next_line() + ": description holds a control character \\(" + code + "\\)");
+    add_row({"T" + id, "A" + control + "B", "EA"});
+    std::snprintf(code, sizeof code, "%02Xh", byte);
+    patterns.push_back("line " + next_line() + ": unit holds U\\+[0-9A-F]{4}, the glyph of control byte " + code);
+    add_row({"G" + id, "GLYPH", invdata::text_to_utf8(control)});
+  }
+  write_file(path("control.csv"), csv);
+  const Outcome run = invdata("import " + dir + "/MQINVMAS.DAT " + path("control.csv"));
+  EXPECT_EQ(run.status, 1);
+  for (const std::string& pattern : patterns) EXPECT_THAT(run.err, testing::ContainsRegex(pattern));
+  EXPECT_THAT(run.err, Not(HasSubstr("line 2:")));
+  EXPECT_THAT(run.err, HasSubstr("nothing was added"));
+  EXPECT_TRUE(raw_records<data::ItemRecord>(dir).empty());
 }
 
 TEST_F(CsvCommandsTest, ImportOfManyRefusedRowsNamesTheFirstHundred) {

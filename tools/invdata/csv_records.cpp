@@ -98,6 +98,31 @@ std::string_view trim_blanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+bool is_control_byte(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+std::string code_point_name(char32_t code_point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
+  return name;
+}
+
+// Why a text, valid for utf8_to_text, may not go into a record: a control
+// byte, typed as itself or as its glyph, would end a printed line or page
+// where the report does not. Empty when it holds none.
+std::string control_byte_refusal(std::string_view utf8) {
+  std::size_t position = 0;
+  while (position < utf8.size()) {
+    const char32_t code_point = *next_code_point(utf8, position);
+    const std::uint8_t byte = *byte_of(code_point);
+    if (!is_control_byte(byte)) continue;
+    if (code_point == byte) return "holds a control character (" + code_point_name(code_point) + ")";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02Xh", static_cast<unsigned>(byte));
+    return "holds " + code_point_name(code_point) + ", the glyph of control byte " + hex;
+  }
+  return {};
+}
+
 std::string quoted_for_message(std::string_view text) {
   constexpr std::size_t kShown = 30;
   std::string shown(text.substr(0, kShown));
@@ -152,9 +177,7 @@ std::optional<std::string> utf8_to_text(std::string_view utf8, std::string& reas
     }
     const auto byte = byte_of(*code_point);
     if (!byte) {
-      char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*code_point));
-      reason = std::string("holds a character that code page 437 lacks (") + name + ")";
+      reason = "holds a character that code page 437 lacks (" + code_point_name(*code_point) + ")";
       return std::nullopt;
     }
     out += static_cast<char>(*byte);
@@ -236,6 +259,7 @@ std::string RowDecoder::decode(std::span<const std::string> cells, std::vector<s
     std::string reason;
     auto text = utf8_to_text(cells[i], reason);
     if (!text) return name + " " + reason;
+    if (const std::string refusal = control_byte_refusal(cells[i]); !refusal.empty()) return name + " " + refusal;
     // Trailing blanks are what the field is filled with anyway.
     text->erase(text->find_last_not_of(' ') + 1);
     if (text->size() > column.width) {

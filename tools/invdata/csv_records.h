@@ -69,7 +69,9 @@ class RowDecoder {
   RowDecoder(const RecordShape& shape, std::span<const std::string> header);
 
   // Makes the record of one row. Returns an empty text when it did, else why
-  // the row is refused; the record is then undefined.
+  // the row is refused; the record is then undefined. A text that would put
+  // a control byte (below 20h, or 7Fh) into the record is refused, whether
+  // the cell holds the control character or its glyph.
   std::string decode(std::span<const std::string> cells, std::vector<std::uint8_t>& record) const;
 
  private:

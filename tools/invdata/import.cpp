@@ -1,10 +1,10 @@
 // invdata import FILE CSV: adds the rows of a CSV file to a data file in one
 // transaction, all or none. The header names the fields of its columns, in
 // any order; the fields it leaves out are blank or 0. A malformed row, a
-// number that is not one, a text too long for its field, or a key that the
-// item master or the supplier file holds already (or that an earlier row
-// brings) is refused with its line, and then nothing is added: every row is
-// checked before the first is written.
+// number that is not one, a text too long for its field or holding a control
+// character, or a key that the item master or the supplier file holds
+// already (or that an earlier row brings) is refused with its line, and then
+// nothing is added: every row is checked before the first is written.
 #include <functional>
 #include <iostream>
 #include <optional>
