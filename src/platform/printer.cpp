@@ -15,7 +15,12 @@ Printer::~Printer() {
 }
 
 void Printer::print_line(std::string_view line) {
-  pending_.append(line);
+  // A control byte from a damaged record would start a line or a page where
+  // the report does not count one; it prints as a blank.
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    pending_ += byte < 0x20 || byte == 0x7F ? ' ' : c;
+  }
   pending_.append("\r\n");
   if (pending_.size() >= kBlock) flush();
 }

@@ -1,6 +1,8 @@
 // The printer: lines appended to PRINTER.TXT in the working directory, each
-// ended by carriage return and line feed. Lines are collected and written in
-// blocks; flush() writes what is collected. Write errors throw Failure.
+// ended by carriage return and line feed; no other byte below 20h, nor 7Fh,
+// reaches the file (a control byte in a line prints as a blank). Lines are
+// collected and written in blocks; flush() writes what is collected. Write
+// errors throw Failure.
 #pragma once
 
 #include <string>

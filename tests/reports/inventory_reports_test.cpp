@@ -329,6 +329,51 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"BothTyped", {"a", "b", "c", kEnter, "a", "b", "d", "0", kEnter}, {"ABC", "ABD"}}),
     case_name<RangeCase>);
 
+// Texts of a record damaged outside the program may hold control bytes:
+// printed as they are, a CR LF would add a line and a form feed a page.
+// They print as blanks, and every report keeps its 66-line pages.
+TEST(InventoryReports, ControlBytesOfADamagedRecordPrintAsBlanks) {
+  data::ItemRecord damaged = stocked(
+      "D\x1B"
+      "1",
+      "CR\r\nLF\x0C"
+      "FF\t\x7F"
+      "END",
+      "\x01\x02\x03", 5, 2);
+  damaged.minimum = 10;
+  damaged.location = "\x0C\r\n";
+  damaged.supplier_1 = "\r\n";
+  WorkDir dir;
+  insert_records(dir, std::vector<data::ItemRecord>{damaged, stocked("E2", "PLAIN", "EA", 1, 1)});
+  Scenario scenario(dir);
+  scenario.enter("3");
+  const char* reports[] = {kInventoryReport, kMinimumReport, kListing, kOnHandReport};
+  for (const char* report : reports) {
+    scenario.enter(report).press(kEnter).press(kEnter);
+    if (std::string(report) == kInventoryReport) scenario.enter();
+  }
+  scenario.enter("9").enter("7");
+  ASSERT_EQ(scenario.run(), 0);
+
+  const auto lines = dir.printed_lines();
+  const auto pages = pages_of(lines);
+  ASSERT_EQ(pages.size(), std::size(reports)) << "one page for each report";
+  for (const auto& page : pages) {
+    EXPECT_EQ(page.size(), 66u);
+    EXPECT_EQ(page[0], "   ");
+    EXPECT_EQ(page[2], kSeparatorLine);
+  }
+  int shown = 0;
+  for (const std::string& line : lines) {
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "control byte " << int(byte) << " in \"" << line << "\"";
+    }
+    if (line.find("CR  LF FF  END") != std::string::npos) ++shown;
+  }
+  EXPECT_EQ(shown, 4) << "the description, its control bytes blank, in every report";
+}
+
 TEST(InventoryReports, EmptyItemMasterPrintsNothingAndAsksNoDate) {
   WorkDir dir;
   Scenario scenario(dir);
