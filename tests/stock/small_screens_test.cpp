@@ -1,12 +1,13 @@
 // The small screens of the purchases, sales and supplier features as the
-// operator sees them: the number screens of entry and changes, and the
-// question before processing.
+// operator sees them: the number screens of entry and changes, the question
+// before processing, and the message box over the change forms.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "stock/transaction_scripts.h"
 #include "support/scenario.h"
 
 namespace inv::test {
@@ -147,6 +148,58 @@ TEST(SmallScreens, AreDrawnWithTheirFramesTextsAndColoursAndAskWhereTheySay) {
     EXPECT_EQ(scenario.row(1), std::string(80, ' '));
     EXPECT_EQ(video.attr_at(1, 1), platform::attribute(7, 0));
     EXPECT_EQ(video.attr_at(25, 80), platform::attribute(7, 0));
+  }
+}
+
+// F6 past the last waiting record shows "NO MORE RECORDS!" in the message
+// box at rows 20 to 23 over the change form, which leaves that corner to it:
+// no frame line of the form is cut or runs into the box.
+TEST(SmallScreens, NoMoreRecordsBoxStandsClearOfTheChangeForm) {
+  const std::string blanks_before(23, ' '), blanks_after(24, ' ');
+  const std::vector<std::string> expected = {
+      blanks_before + "\xC9" + std::string(31, '\xCD') + "\xBB" + blanks_after,
+      blanks_before + "\xBA NO MORE RECORDS!              \xBA" + blanks_after,
+      blanks_before + "\xBA Press  ENTER  to continue...  \xBA" + blanks_after,
+      blanks_before + "\xC8" + std::string(31, '\xCD') + "\xBC" + blanks_after,
+  };
+  struct Case {
+    const char* name;
+    void (*open)(Scenario&, const char*);
+    void (*insert)(const WorkDir&);
+  };
+  const Case cases[] = {
+      {"purchase changes", open_purchases,
+       [](const WorkDir& dir) { insert_records(dir, std::vector{purchase("A1", 1, 1)}); }},
+      {"sale changes", open_sales, [](const WorkDir& dir) { insert_records(dir, std::vector{sale("A1", 1, 1)}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    c.insert(dir);
+    Scenario scenario(dir);
+    c.open(scenario, "2");
+    scenario.enter("A1").press(keys::kF6);
+    std::vector<std::string> rows;
+    std::vector<std::uint8_t> box_colors;
+    scenario.keys().check([&](const platform::Video& video) {
+      for (int row = 20; row <= 23; ++row) {
+        rows.push_back(video.row_text(row));
+        for (int column = 24; column <= 56; ++column) {
+          if (row != 22 || column != 55) box_colors.push_back(video.attr_at(row, column));  // but the answer field
+        }
+      }
+    });
+    scenario.press(keys::kEnter).press(keys::kF10);
+    leave_menus(scenario);
+    ASSERT_EQ(scenario.run(), 0);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (std::size_t column = 0; column < 80; ++column) {
+        EXPECT_EQ(static_cast<unsigned char>(rows[i][column]), static_cast<unsigned char>(expected[i][column]))
+            << "row " << 20 + i << " column " << column + 1;
+      }
+    }
+    EXPECT_EQ(box_colors, std::vector<std::uint8_t>(box_colors.size(), platform::attribute(7, 0)));
   }
 }
 

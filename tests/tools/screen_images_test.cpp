@@ -82,7 +82,8 @@ TEST(ScreenImages, EachIsOneFullScreenWithTheHeaderOfTheFormat) {
 TEST(ScreenImages, RowsThatBelongToTheProgramAreBlank) {
   // Row 25 holds the form engine's messages on every screen; the delete
   // question is printed at column 27 of row 24, or row 22 on the item form,
-  // and its answer is echoed after it.
+  // and its answer is echoed after it; the message box takes rows 20 to 23,
+  // columns 24 to 56, over the purchase and sale change forms.
   struct Area {
     int screen, row, first, last;
   };
@@ -92,6 +93,10 @@ TEST(ScreenImages, RowsThatBelongToTheProgramAreBlank) {
       {forms::kSalcge, 24, 27, 54},
       {forms::kSuplcge, 24, 27, 54},
   };
+  for (int row = 20; row <= 23; ++row) {
+    areas.push_back({forms::kPurcge, row, 24, 56});
+    areas.push_back({forms::kSalcge, row, 24, 56});
+  }
   for (int screen = 1; screen <= kScreens; ++screen) areas.push_back({screen, 25, 1, 80});
   for (const Area& area : areas) {
     const Image image(area.screen);
