@@ -1,6 +1,7 @@
 // The small screens of the purchases, sales and supplier features as the
 // operator sees them: the number screens of entry and changes, the question
-// before processing, and the message box over the change forms.
+// before processing, the message box over the change forms, and the keys
+// that leave a new sale or supplier.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -200,6 +201,48 @@ TEST(SmallScreens, NoMoreRecordsBoxStandsClearOfTheChangeForm) {
       }
     }
     EXPECT_EQ(box_colors, std::vector<std::uint8_t>(box_colors.size(), platform::attribute(7, 0)));
+  }
+}
+
+// A new sale or supplier names only Esc to abandon it: F6 checks the
+// required field first and, while it is empty, asks for it on the form.
+TEST(SmallScreens, F6OnANewSaleOrSupplierAsksForTheRequiredFieldAndEscAbandons) {
+  const std::string required = " Input of value to this field is required ";
+  struct Case {
+    const char* name;
+    std::vector<const char*> to_form;  // from the main menu
+    int row, column;                   // of the required field
+    const char* prompt_title;
+    const char* leave_menu;  // the choice back to the main menu
+  };
+  const Case cases[] = {
+      {"sales entry", {"2", "1", "A1"}, 18, 49, "INVENTORY SALES ENTRY", "5"},
+      {"supplier entries", {"4", "1", "S1"}, 11, 30, "SUPPLIER ENTRIES", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    insert_records(dir, std::vector{item("A1")});
+    Scenario scenario(dir);
+    for (const char* answer : c.to_form) scenario.enter(answer);
+    scenario.press(keys::kF6);
+    std::string message;
+    int cursor_row = 0, cursor_column = 0;
+    scenario.keys().check([&](const platform::Video& video) {
+      message = screen_text(video, 25, 20, static_cast<int>(required.size()));
+      cursor_row = video.cursor_row();
+      cursor_column = video.cursor_column();
+    });
+    scenario.press(keys::kEsc);
+    const auto back_at_prompt = note_shown(scenario, c.prompt_title);
+    scenario.press(keys::kF10).enter(c.leave_menu).enter("7");
+    ASSERT_EQ(scenario.run(), 0);
+    EXPECT_EQ(message, required);
+    EXPECT_EQ(cursor_row, c.row);
+    EXPECT_EQ(cursor_column, c.column);
+    EXPECT_TRUE(*back_at_prompt);
+    EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
+    EXPECT_TRUE(read_records<data::SupplierRecord>(dir).empty());
   }
 }
 

@@ -175,14 +175,14 @@ TEST(ScreenImages, FormsShowTheKeysThatActOnThem) {
       {forms::kInvmenu, {"Esc = Main Menu"}},
       {forms::kPurins, {"F10 = Save", "Esc = Abandon"}},
       {forms::kPurcge, {"F10 = Save", "F6 = Next", "F4 = Delete", "Esc = Abandon"}},
-      {forms::kSalins, {"F10 = Save", "Esc or F6 = Abandon"}},
+      {forms::kSalins, {"F10 = Save", "Esc = Abandon"}},
       {forms::kSalcge, {"F10 = Save", "F6 = Next", "F4 = Delete", "Esc = Abandon"}},
       {forms::kInvonrd, {"Enter = Add to Order", "Esc = Abandon", "F10 = Main Menu"}},
       {forms::kInvprcg, {"F10 = Save", "F8 = Abandon", "Esc = Inventory Menu"}},
       {forms::kSalhist, {"F10 = Save", "F8 = Abandon", "Esc = Inventory Menu"}},
       {forms::kInvpcnt, {"Enter = Accept", "Esc = Cancel"}},
       {forms::kInvptax, {"Enter = Accept", "Esc = Cancel"}},
-      {forms::kSuplins, {"F10 = Save", "Esc or F6 = Abandon"}},
+      {forms::kSuplins, {"F10 = Save", "Esc = Abandon"}},
       {forms::kSuplcge, {"F10 = Save", "F4 = Delete", "Esc or F6 = Abandon"}},
   };
   for (const auto& form : forms_keys) {
@@ -190,12 +190,16 @@ TEST(ScreenImages, FormsShowTheKeysThatActOnThem) {
     for (const std::string& key : form.keys) EXPECT_TRUE(image.shows(key)) << image.name() << ": " << key;
   }
   // Keys that would mislead: only F10 saves an item, F10 cancels the two
-  // settings screens, and F6 abandons a new sale or supplier.
+  // settings screens, F6 on a new sale or supplier first asks for the
+  // required field, and only the change forms step to the next record.
   EXPECT_FALSE(Image(forms::kMqinvins).shows("Enter ="));
   EXPECT_FALSE(Image(forms::kInvpcnt).shows("F10"));
   EXPECT_FALSE(Image(forms::kInvptax).shows("F10"));
-  EXPECT_FALSE(Image(forms::kSalins).shows("F6 = Next"));
+  EXPECT_FALSE(Image(forms::kSalins).shows("F6"));
+  EXPECT_FALSE(Image(forms::kSuplins).shows("F6"));
   EXPECT_FALSE(Image(forms::kSuplcge).shows("F6 = Next"));
+  // The tax-rate screen divides only a rate above 1 by 100.
+  EXPECT_TRUE(Image(forms::kInvptax).shows("1 is 100 %"));
 }
 
 TEST(ScreenImages, DumpAndCompileBackToTheSameBytes) {
