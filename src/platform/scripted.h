@@ -47,9 +47,15 @@ class ScriptedBackend : public Backend {
   void arrive_after_polls(const Key& key, int polls);
   // Runs check on video memory when the script reaches this point, that is
   // when the program asks for the key that follows.
-  void check(std::function<void(const Video&)> check);
+  // The place that queued it is named if it never runs (the builtins, since
+  // the clang of the fuzz build has no std::source_location).
+  void check(std::function<void(const Video&)> check, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
   std::size_t keys_left() const;
+  std::size_t checks_left() const { return script_.size() - keys_left(); }
+  // What the script still holds, readable: each key, and each check by the
+  // place in the test that queued it. Empty when everything was used.
+  std::string left_over() const;
 
   // Every tone and beep so far, in order; the beep is recorded as 800 Hz for
   // one clock tick and also counted in beeps().
@@ -84,6 +90,8 @@ class ScriptedBackend : public Backend {
     Arrival arrival = Arrival::kWhenAsked;
     int polls = 0;
     std::function<void(const Video&)> check;
+    const char* file = nullptr;
+    int line = 0;
   };
   void run_checks(const Video& video);
 
@@ -98,5 +106,9 @@ class ScriptedBackend : public Backend {
   std::string today_;
   int video_mode_;
 };
+
+// A key as a reader of a test's output knows it: the character itself, or
+// its name in angle brackets (<Enter>, <F10>, <scan 117>).
+std::string readable_key(const Key& key);
 
 }  // namespace inv::platform

@@ -71,7 +71,7 @@ struct Bench {
 
   test::WorkDir dir{{.data_files = false, .screens = true, .settings = false}};
   platform::DirectoryFiles files{dir.path()};
-  platform::ScriptedBackend backend;
+  test::Keyboard backend;
   app::Program program;
 };
 

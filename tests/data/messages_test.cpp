@@ -21,7 +21,7 @@ using test::screen_text;
 class MessageBoxTest : public testing::Test {
  protected:
   test::WorkDir dir{{.data_files = false, .screens = false, .settings = false}};
-  platform::ScriptedBackend backend;
+  test::Keyboard backend;
   platform::DirectoryFiles files{dir.path()};
   app::Program program{backend, files};
   Session& session = program.session();

@@ -40,7 +40,7 @@ struct Bench {
     for (const Key& key : script) backend.press(key);
   }
 
-  platform::ScriptedBackend backend;
+  test::Keyboard backend;
   app::Program program;
 };
 

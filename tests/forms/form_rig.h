@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
+#include "support/keyboard.h"
 
 namespace inv::test {
 
@@ -70,7 +71,7 @@ struct FormRig {
   std::vector<platform::Tone> tones_of(int frequency_hz) const;
 
   TempDir dir;
-  platform::ScriptedBackend backend;
+  Keyboard backend;
   platform::DirectoryFiles files;
   platform::Machine machine;
   FakeBindings bindings;

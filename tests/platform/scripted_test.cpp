@@ -62,6 +62,23 @@ TEST(ScriptedBackend, ChecksRunWhenTheirPlaceInTheScriptIsReached) {
   EXPECT_EQ(seen, 1);
 }
 
+TEST(ScriptedBackend, WhatIsLeftNamesEachKeyAndWhereEachCheckWasQueued) {
+  ScriptedBackend backend;
+  Video video;
+  backend.type("a");
+  backend.type("Z ");
+  const int check_line = __LINE__ + 1;
+  backend.check([](const Video&) {});
+  for (const Key& key : {keys::kEnter, keys::kF10, keys::kCtrlEnd, keys::kCtrlD, keys::kCtrlPgUp}) backend.press(key);
+  EXPECT_EQ(backend.read_key(video), "a");
+  EXPECT_EQ(backend.keys_left(), 7u);
+  EXPECT_EQ(backend.checks_left(), 1u);
+  EXPECT_EQ(backend.left_over(), "Z <Space> [check at scripted_test.cpp:" + std::to_string(check_line) +
+                                     "] <Enter> <F10> <Ctrl-End> <Ctrl-D> <scan 132>");
+  while (backend.keys_left() > 0) backend.read_key(video);
+  EXPECT_EQ(backend.left_over(), "");
+}
+
 TEST(ScriptedBackend, TonesAndBeepsAreRecordedInOrder) {
   ScriptedBackend backend("01-02-2027", 7);
   backend.tone(500, 1.0);

@@ -107,7 +107,7 @@ class ReportTest : public testing::Test {
 
   test::WorkDir dir_;
   platform::DirectoryFiles files_;
-  platform::ScriptedBackend backend_;
+  test::Keyboard backend_;
   platform::Machine machine_;
   ui::Ui ui_;
   recman::RecordManager records_;
@@ -299,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Cancels, ReportCancel,
 
 TEST_F(ReportTest, CancelRequestedReadsNothingWhenNoKeyWaits) {
   press({"C"});  // pressed only when the program asks for a key
+  backend_.expect_leftovers();
   EXPECT_FALSE(cancel_requested(session_));
   EXPECT_EQ(backend_.reads(), 0);
   EXPECT_EQ(backend_.keys_left(), 1u);

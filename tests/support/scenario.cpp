@@ -198,6 +198,7 @@ int Scenario::run() {
     } keep{program, screen_};
     try {
       status = program.run();
+      backend_.expect_all_used("the program ended");
     } catch (const platform::ScriptEnded&) {
       script_ended_ = true;
       program.session().machine.printer().flush();

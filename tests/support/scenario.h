@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
+#include "support/keyboard.h"
 
 namespace inv::test {
 
@@ -67,8 +68,9 @@ class Scenario {
   // Runs on files other than the directory's own (to inject faults).
   Scenario(platform::FileSystem& files, std::string today = "12-20-2026");
 
-  // The keys of the script.
-  platform::ScriptedBackend& keys() { return backend_; }
+  // The keys of the script. Whatever of it the program leaves unread when
+  // it ends fails the test (Keyboard::expect_leftovers() says otherwise).
+  Keyboard& keys() { return backend_; }
   // Shorthands: each character as a key; then Enter.
   Scenario& type(std::string_view text);
   Scenario& enter(std::string_view text = {});
@@ -93,7 +95,7 @@ class Scenario {
  private:
   std::unique_ptr<platform::FileSystem> own_files_;
   platform::FileSystem& files_;
-  platform::ScriptedBackend backend_;
+  Keyboard backend_;
   platform::Video screen_;
   bool script_ended_ = false;
 };

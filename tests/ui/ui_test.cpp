@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
+#include "support/keyboard.h"
 
 namespace inv::ui {
 namespace {
@@ -47,7 +48,7 @@ class UiTest : public testing::Test {
   }
 
   TempDir dir;
-  platform::ScriptedBackend backend;
+  test::Keyboard backend;
   platform::DirectoryFiles files{dir.path()};
   platform::Machine machine{backend, files};
   Ui ui{machine};
