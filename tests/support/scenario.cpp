@@ -109,11 +109,14 @@ template <class Record>
 void insert_records(const WorkDir& dir, const std::vector<Record>& records) {
   DirectAccess access(dir);
   auto& file = access.open<Record>();
+  // One commit for all: each commit on its own waits for the disk.
+  if (access.data.begin_transaction() != 0) throw std::runtime_error("cannot begin a transaction on " + file.name);
   for (const Record& record : records) {
     file.working = record;
     file.store_all();
     if (access.data.insert(file) != 0) throw std::runtime_error("cannot insert a record into " + file.name);
   }
+  if (access.data.end_transaction() != 0) throw std::runtime_error("cannot commit the records of " + file.name);
   access.data.close(file);
 }
 
