@@ -8,8 +8,14 @@
 // decodes to what could have been typed, and the settings files still hold
 // their one line each.
 //
-// INVENTORY_MONKEY_SEED runs one seed of one's choosing; INVENTORY_MONKEY_KEYS
-// sets the keys per seed.
+// Each seed is a test of its own, so that they run side by side. Together
+// the default seeds reach every screen: each writes down what it saw, and
+// one more test, which ctest runs after the last seed, adds them up.
+//
+// INVENTORY_MONKEY_SEED=N adds a seed of one's choosing (run it alone with
+// --gtest_filter='*seed_N'); INVENTORY_MONKEY_KEYS sets the keys per seed.
+// `ctest -R seed_3 -FC monkey_seeds` runs one seed without the adding up,
+// which fails for the seeds that did not run.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,6 +23,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -256,19 +264,7 @@ class MonkeyBackend : public platform::Backend {
   }
 
   void remember(const Key& key) {
-    std::string text;
-    if (key.size() == 2 && key[0] == '\0') {
-      text = "<" + std::to_string(static_cast<unsigned char>(key[1])) + ">";
-    } else if (key == platform::keys::kEnter) {
-      text = "<Enter>";
-    } else if (key == platform::keys::kEsc) {
-      text = "<Esc>";
-    } else if (static_cast<unsigned char>(key[0]) < 32) {
-      text = "<^" + std::to_string(static_cast<unsigned char>(key[0])) + ">";
-    } else {
-      text = key;
-    }
-    recent_.push_back(text);
+    recent_.push_back(platform::readable_key(key));
     if (recent_.size() > 60) recent_.pop_front();
   }
 
@@ -356,9 +352,12 @@ void expect_settings_line(const WorkDir& dir, const char* name, std::size_t widt
   EXPECT_EQ(text.size(), width + 2) << name << ": " << text;
 }
 
+const std::vector<std::uint64_t> kDefaultSeeds = {1, 2, 3, 4, 5};
+
 std::vector<std::uint64_t> seeds() {
-  if (const char* chosen = std::getenv("INVENTORY_MONKEY_SEED")) return {std::strtoull(chosen, nullptr, 10)};
-  return {1, 2, 3, 4, 5};
+  std::vector<std::uint64_t> chosen = kDefaultSeeds;
+  if (const char* seed = std::getenv("INVENTORY_MONKEY_SEED")) chosen.push_back(std::strtoull(seed, nullptr, 10));
+  return chosen;
 }
 
 int keys_per_seed() {
@@ -366,67 +365,99 @@ int keys_per_seed() {
   return 10000;
 }
 
-TEST(Monkey, RandomKeysThroughEveryScreenLeaveSoundFiles) {
-  int total = 0;
+// Where ctest has the seeds write down their landmarks for the test that
+// adds them up; none when the tests run outside ctest.
+const char* landmarks_folder() { return std::getenv("INVENTORY_MONKEY_LANDMARKS"); }
+
+std::filesystem::path landmarks_file(const char* folder, std::uint64_t seed) {
+  return std::filesystem::path(folder) / ("seed_" + std::to_string(seed) + ".txt");
+}
+
+// One landmark a line, for each time it was seen.
+void write_landmarks(std::uint64_t seed, const std::map<std::string, int>& seen) {
+  const char* folder = landmarks_folder();
+  if (folder == nullptr) return;
+  std::filesystem::create_directories(folder);
+  std::ofstream out(landmarks_file(folder, seed));
+  for (const auto& [landmark, count] : seen) out << landmark << "\n";
+  if (!out) ADD_FAILURE() << "cannot write the landmarks of seed " << seed << " to " << folder;
+}
+
+class Monkey : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(Monkey, RandomKeysThroughEveryScreenLeaveSoundFiles) {
+  const std::uint64_t seed = GetParam();
+  // Printed first, so that a sanitizer's report, which ends the process,
+  // still comes with its seed.
+  std::printf("monkey seed %llu\n", static_cast<unsigned long long>(seed));
+  std::fflush(stdout);
+
+  WorkDir dir;
+  fill_business(dir);
+  platform::DirectoryFiles files(dir.path());
+  MonkeyBackend monkey(seed, keys_per_seed());
+  int runs = 0;
+  bool ended = false;
+  while (!ended) {
+    ++runs;
+    app::Program program(monkey, files);
+    try {
+      const int status = program.run();
+      // Only choice 7 ends a run here: nothing may fail.
+      ASSERT_EQ(status, 0) << "the run ended in a failure; last keys: " << monkey.recent() << "\nscreen:\n"
+                           << [&] {
+                                std::string rows;
+                                for (int row = 1; row <= platform::kRows; ++row)
+                                  rows += program.session().machine.video().row_text(row) + "\n";
+                                return rows;
+                              }();
+    } catch (const platform::ScriptEnded&) {
+      program.session().machine.printer().flush();
+      ended = true;
+    }
+  }
+  write_landmarks(seed, monkey.landmarks());
+  std::printf("  %d keys in %d runs of the program\n", monkey.sent(), runs);
+  for (const auto& [landmark, count] : monkey.landmarks()) std::printf("  %6d  %s\n", count, landmark.c_str());
+
+  for (const char* name : {"MQINVMAS.DAT", "MQINVSAL.DAT", "MQINVPUR.DAT", "MQINVSPL.DAT"}) {
+    const recman::FileReport report = recman::check_data_file(dir.file(name));
+    EXPECT_EQ(report.status, recman::kOk) << name;
+    for (const std::string& fault : report.faults) ADD_FAILURE() << name << ": " << fault;
+  }
+  const std::string check = std::string("'") + INVDATA_BINARY + "' check '" + dir.path() + "' >/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0) << check;
+  expect_records_sound<data::ItemRecord>(dir);
+  expect_records_sound<data::PurchaseRecord>(dir);
+  expect_records_sound<data::SaleRecord>(dir);
+  expect_records_sound<data::SupplierRecord>(dir);
+  expect_settings_line(dir, "MQINVTAS.DAT", 13);
+  expect_settings_line(dir, "MQINVPCT.DAT", 15);
+  if (HasFailure()) std::printf("  last keys: %s\n", monkey.recent().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Monkey, testing::ValuesIn(seeds()),
+                         [](const testing::TestParamInfo<std::uint64_t>& seed) {
+                           return "seed_" + std::to_string(seed.param);
+                         });
+
+// Reads, and takes away, what the default seeds wrote down: the seeds of
+// the next run write theirs afresh.
+TEST(MonkeySeedsTogether, ReachEveryScreen) {
+  const char* folder = landmarks_folder();
+  if (folder == nullptr) GTEST_SKIP() << "ctest runs this after the seeds, which write their landmarks for it";
   std::map<std::string, int> seen;
-  for (std::uint64_t seed : seeds()) {
-    const std::string trace =
-        "monkey seed " + std::to_string(seed) + " (INVENTORY_MONKEY_SEED=" + std::to_string(seed) + " repeats it)";
-    SCOPED_TRACE(trace);
-    // Printed first, so that a sanitizer's report, which ends the process,
-    // still comes with its seed.
-    std::printf("%s\n", trace.c_str());
-    std::fflush(stdout);
-
-    WorkDir dir;
-    fill_business(dir);
-    platform::DirectoryFiles files(dir.path());
-    MonkeyBackend monkey(seed, keys_per_seed());
-    int runs = 0;
-    bool ended = false;
-    while (!ended) {
-      ++runs;
-      app::Program program(monkey, files);
-      try {
-        const int status = program.run();
-        // Only choice 7 ends a run here: nothing may fail.
-        ASSERT_EQ(status, 0) << "the run ended in a failure; last keys: " << monkey.recent() << "\nscreen:\n"
-                             << [&] {
-                                  std::string rows;
-                                  for (int row = 1; row <= platform::kRows; ++row)
-                                    rows += program.session().machine.video().row_text(row) + "\n";
-                                  return rows;
-                                }();
-      } catch (const platform::ScriptEnded&) {
-        program.session().machine.printer().flush();
-        ended = true;
-      }
+  for (std::uint64_t seed : kDefaultSeeds) {
+    std::ifstream in(landmarks_file(folder, seed));
+    if (!in) {
+      ADD_FAILURE() << "seed " << seed << " wrote no landmarks: it did not run, or did not end";
+      continue;
     }
-    total += monkey.sent();
-    for (const auto& [landmark, count] : monkey.landmarks()) seen[landmark] += count;
-    std::printf("  %d keys in %d runs of the program\n", monkey.sent(), runs);
-
-    for (const char* name : {"MQINVMAS.DAT", "MQINVSAL.DAT", "MQINVPUR.DAT", "MQINVSPL.DAT"}) {
-      const recman::FileReport report = recman::check_data_file(dir.file(name));
-      EXPECT_EQ(report.status, recman::kOk) << name;
-      for (const std::string& fault : report.faults) ADD_FAILURE() << name << ": " << fault;
-    }
-    const std::string check = std::string("'") + INVDATA_BINARY + "' check '" + dir.path() + "' >/dev/null";
-    EXPECT_EQ(std::system(check.c_str()), 0) << check;
-    expect_records_sound<data::ItemRecord>(dir);
-    expect_records_sound<data::PurchaseRecord>(dir);
-    expect_records_sound<data::SaleRecord>(dir);
-    expect_records_sound<data::SupplierRecord>(dir);
-    expect_settings_line(dir, "MQINVTAS.DAT", 13);
-    expect_settings_line(dir, "MQINVPCT.DAT", 15);
-    if (HasFailure()) std::printf("  last keys: %s\n", monkey.recent().c_str());
+    for (std::string landmark; std::getline(in, landmark);) ++seen[landmark];
+    in.close();
+    std::filesystem::remove(landmarks_file(folder, seed));
   }
-  std::printf("%d monkey keys in all\n", total);
-  // The default seeds reach every screen; a seed of one's own may not.
-  if (std::getenv("INVENTORY_MONKEY_SEED") == nullptr) {
-    for (const std::string& landmark : kLandmarks) EXPECT_GT(seen[landmark], 0) << "never seen: " << landmark;
-  }
-  for (const auto& [landmark, count] : seen) std::printf("  %6d  %s\n", count, landmark.c_str());
+  for (const std::string& landmark : kLandmarks) EXPECT_GT(seen[landmark], 0) << "never seen: " << landmark;
 }
 
 }  // namespace
