@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "platform/failure.h"
@@ -117,6 +118,19 @@ std::unique_ptr<FileLock> DirectoryFiles::try_lock(const std::string& name, Lock
   ::close(fd);
   if (error == EWOULDBLOCK) return nullptr;
   fail(error, target);
+}
+
+std::unique_ptr<FileLock> wait_for_lock(FileSystem& files, const std::string& name, LockMode mode,
+                                        std::chrono::milliseconds limit) {
+  // Locks here are held for a report or a file move, so a few milliseconds
+  // between tries loses nothing and keeps the waiting process cheap.
+  constexpr auto kPause = std::chrono::milliseconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (auto lock = files.try_lock(name, mode)) return lock;
+    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+    std::this_thread::sleep_for(kPause);
+  }
 }
 
 }  // namespace inv::platform

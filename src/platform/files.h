@@ -4,6 +4,7 @@
 // inject faults.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,5 +66,10 @@ class DirectoryFiles : public FileSystem {
  private:
   std::string directory_;
 };
+
+// Takes a lock as try_lock does, trying again until `limit` has passed:
+// null when it never came free. Throws what try_lock throws.
+std::unique_ptr<FileLock> wait_for_lock(FileSystem& files, const std::string& name, LockMode mode,
+                                        std::chrono::milliseconds limit);
 
 }  // namespace inv::platform

@@ -1,5 +1,7 @@
 #include "platform/printer.h"
 
+#include "platform/failure.h"
+
 namespace inv::platform {
 namespace {
 constexpr std::size_t kBlock = 1 << 16;
@@ -30,6 +32,20 @@ void Printer::flush() {
   std::string block;
   block.swap(pending_);
   files_.append(kPrinterFile, block);
+}
+
+PrintJob::PrintJob(Printer& printer)
+    : printer_(printer), lock_(wait_for_lock(printer.files_, kPrinterLockFile, LockMode::kShared, kPrintJobWait)) {
+  if (!lock_) throw Failure(kPrinterTimeout, kPrinterLockFile);
+}
+
+PrintJob::~PrintJob() {
+  // A report that ends normally has written all it printed; one cut short by
+  // a failure writes what it has, for the failure is reported already.
+  try {
+    printer_.flush();
+  } catch (...) {
+  }
 }
 
 }  // namespace inv::platform

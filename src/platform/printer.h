@@ -5,6 +5,8 @@
 // errors throw Failure.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,12 @@
 namespace inv::platform {
 
 inline constexpr const char* kPrinterFile = "PRINTER.TXT";
+// Every station printing a report holds a shared lock on this file; whoever
+// moves PRINTER.TXT away takes it exclusive, so that no report is cut in two.
+inline constexpr const char* kPrinterLockFile = "PRINTER.LCK";
+// How long a report waits for PRINTER.TXT to be moved away before the printer
+// counts as not answering. A move takes milliseconds.
+inline constexpr std::chrono::seconds kPrintJobWait{30};
 
 class Printer {
  public:
@@ -25,8 +33,26 @@ class Printer {
   void flush();
 
  private:
+  friend class PrintJob;
   FileSystem& files_;
   std::string pending_;
+};
+
+// One report's hold on the printer, from before its first line until its
+// last line is written. Throws Failure (kPrinterTimeout) when PRINTER.TXT is
+// not free within kPrintJobWait. Ending the job writes what the printer
+// still holds, so that nothing of the report is written after the lock is
+// given back.
+class PrintJob {
+ public:
+  explicit PrintJob(Printer& printer);
+  ~PrintJob();
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+ private:
+  Printer& printer_;
+  std::unique_ptr<FileLock> lock_;
 };
 
 }  // namespace inv::platform

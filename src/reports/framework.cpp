@@ -25,7 +25,7 @@ bool cancels_dialog(int exit) { return exit == ui::kExitF10 || exit == ui::kExit
 }  // namespace
 
 ReportPrinter::ReportPrinter(data::Session& session, ReportHeader header)
-    : session_(session), header_(std::move(header)) {}
+    : session_(session), header_(std::move(header)), job_(session.machine.printer()) {}
 
 void ReportPrinter::print(std::string_view line) {
   session_.machine.printer().print_line(line);

@@ -30,6 +30,8 @@ struct ReportHeader {
 };
 
 // Prints one report: every line printed is counted on the current page.
+// The report holds the printer from the moment it is made until it is
+// destroyed, so that PRINTER.TXT is never moved away in the middle of it.
 class ReportPrinter {
  public:
   ReportPrinter(data::Session& session, ReportHeader header);
@@ -47,6 +49,7 @@ class ReportPrinter {
  private:
   data::Session& session_;
   ReportHeader header_;
+  platform::PrintJob job_;
   int line_counter_ = 0;
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -51,6 +54,34 @@ TEST_F(FileLockTest, ReleasedWhenTheLockGoes) {
   EXPECT_EQ(files.try_lock("A.LCK", LockMode::kExclusive), nullptr);
   first.reset();
   EXPECT_NE(files.try_lock("A.LCK", LockMode::kExclusive), nullptr);
+}
+
+TEST_F(FileLockTest, WaitingTakesTheLockOnceItsHolderLetsGo) {
+  using namespace std::chrono_literals;
+  platform::DirectoryFiles files(dir_);
+  auto held = files.try_lock("A.LCK", LockMode::kShared);
+  ASSERT_NE(held, nullptr);
+  std::atomic<bool> let_go{false};
+  std::thread holder([&] {
+    std::this_thread::sleep_for(100ms);
+    let_go = true;
+    held.reset();
+  });
+  auto waited = platform::wait_for_lock(files, "A.LCK", LockMode::kExclusive, 10s);
+  EXPECT_TRUE(let_go) << "granted while the shared lock was still held";
+  EXPECT_NE(waited, nullptr);
+  holder.join();
+}
+
+TEST_F(FileLockTest, WaitingGivesUpAfterItsLimit) {
+  using namespace std::chrono_literals;
+  platform::DirectoryFiles files(dir_);
+  auto held = files.try_lock("A.LCK", LockMode::kExclusive);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(platform::wait_for_lock(files, "A.LCK", LockMode::kShared, 50ms), nullptr);
+  EXPECT_EQ(platform::wait_for_lock(files, "A.LCK", LockMode::kExclusive, 0ms), nullptr);
+  held.reset();
+  EXPECT_NE(platform::wait_for_lock(files, "A.LCK", LockMode::kShared, 0ms), nullptr);
 }
 
 TEST_F(FileLockTest, ALockFileThatCannotBeMadeIsAFailure) {
