@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,22 +8,14 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/temporary_directory.h"
 
 namespace inv {
 namespace {
 
 using platform::LockMode;
 
-class FileLockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/inv-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
-};
+using FileLockTest = TemporaryDirectoryTest;
 
 TEST_F(FileLockTest, ExclusiveAndSharedLocksExcludeAsTheyShould) {
   platform::DirectoryFiles files(dir_);
