@@ -14,20 +14,13 @@ namespace {
 
 namespace keys = platform::keys;
 
-bool is_any_of(const platform::Key& key, std::initializer_list<platform::Key> candidates) {
-  for (const auto& candidate : candidates) {
-    if (key == candidate) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void main_menu(data::Session& session) {
   for (;;) {
     session.values.menu_choice = 0;
     const platform::Key key = session.forms.run_form(forms::kInvmain);
-    if (is_any_of(key, {keys::kEsc, keys::kF4, keys::kF8, keys::kF10})) continue;
+    if (platform::is_any_of(key, {keys::kEsc, keys::kF4, keys::kF8, keys::kF10})) continue;
     switch (session.values.menu_choice) {
       case 1: purchases_menu(session); break;
       case 2: stock::sales_menu(session); break;
@@ -45,7 +38,7 @@ void purchases_menu(data::Session& session) {
   for (;;) {
     session.values.menu_choice = 0;
     const platform::Key key = session.forms.run_form(forms::kPurmenu);
-    if (is_any_of(key, {keys::kEsc, keys::kF4, keys::kF8, keys::kF10})) continue;
+    if (platform::is_any_of(key, {keys::kEsc, keys::kF4, keys::kF8, keys::kF10})) continue;
     switch (session.values.menu_choice) {
       case 1: stock::purchases_entry(session); break;
       case 2: stock::purchase_changes(session); break;
@@ -61,7 +54,7 @@ void inventory_menu(data::Session& session) {
   for (;;) {
     session.values.inventory_menu_choice = 0;
     const platform::Key key = session.forms.run_form(forms::kInvmenu);
-    if (is_any_of(key, {keys::kEsc, keys::kF8})) return;
+    if (platform::is_any_of(key, {keys::kEsc, keys::kF8})) return;
     if (key == keys::kF10) continue;
     switch (session.values.inventory_menu_choice) {
       case 1: stock::item_entries(session); break;

@@ -1,7 +1,5 @@
 // The form loop: shows a form, moves from field to field as the keys say,
 // and validates the whole form before it may end.
-#include <initializer_list>
-
 #include "forms/engine.h"
 
 namespace inv::forms {
@@ -9,13 +7,6 @@ namespace inv::forms {
 namespace keys = platform::keys;
 
 namespace {
-
-bool is_any_of(const Key& key, std::initializer_list<Key> candidates) {
-  for (const Key& candidate : candidates) {
-    if (key == candidate) return true;
-  }
-  return false;
-}
 
 constexpr int kNotEditable = 255;
 
@@ -67,7 +58,7 @@ Key FormLoop::run() {
   left_by_escape_ = false;
   while (!done_ && any_entry_) {
     engine_.edit_field(screen_, state_.current_field);
-    if (is_any_of(state_.last_key, {keys::kEsc, keys::kF8})) {
+    if (platform::is_any_of(state_.last_key, {keys::kEsc, keys::kF8})) {
       any_entry_ = false;
       left_by_escape_ = true;
       continue;
@@ -107,24 +98,24 @@ void FormLoop::show_fields() {
 void FormLoop::move_after_field() {
   const Key& key = state_.last_key;
   int& current = state_.current_field;
-  if (is_any_of(key, {keys::kUp, keys::kPgUp})) {
+  if (platform::is_any_of(key, {keys::kUp, keys::kPgUp})) {
     move_up();
-  } else if (is_any_of(key, {keys::kDown, keys::kPgDn})) {
+  } else if (platform::is_any_of(key, {keys::kDown, keys::kPgDn})) {
     move_down();
-  } else if (is_any_of(key, {keys::kLeft, keys::kCtrlLeft, keys::kBackspace, keys::kShiftTab})) {
+  } else if (platform::is_any_of(key, {keys::kLeft, keys::kCtrlLeft, keys::kBackspace, keys::kShiftTab})) {
     move_to_previous();
-  } else if (is_any_of(key, {keys::kRight, keys::kCtrlRight, keys::kTab})) {
+  } else if (platform::is_any_of(key, {keys::kRight, keys::kCtrlRight, keys::kTab})) {
     move_to_next();
-  } else if (is_any_of(key, {keys::kCtrlPgUp, keys::kCtrlHome})) {
+  } else if (platform::is_any_of(key, {keys::kCtrlPgUp, keys::kCtrlHome})) {
     current = 1;
     state_.last_key.clear();
-  } else if (is_any_of(key, {keys::kCtrlPgDn, keys::kCtrlEnd})) {
+  } else if (platform::is_any_of(key, {keys::kCtrlPgDn, keys::kCtrlEnd})) {
     current = field_count();
     state_.last_key = keys::kLeft;
   } else if (key == keys::kF1) {
     // The same field is edited again.
-  } else if (is_any_of(key, {keys::kF2, keys::kF3, keys::kF4, keys::kF5, keys::kF6, keys::kF7, keys::kF8, keys::kF9,
-                             keys::kF10})) {
+  } else if (platform::is_any_of(key, {keys::kF2, keys::kF3, keys::kF4, keys::kF5, keys::kF6, keys::kF7, keys::kF8,
+                                       keys::kF9, keys::kF10})) {
     done_ = true;
   } else {
     ++current;  // Enter, the empty key, "." leaving a number field, any other

@@ -3,6 +3,8 @@
 // delivers keys in this form.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace inv::platform {
@@ -10,6 +12,10 @@ namespace inv::platform {
 using Key = std::string;
 
 inline Key extended_key(unsigned char scan_code) { return Key{'\0', static_cast<char>(scan_code)}; }
+
+inline bool is_any_of(const Key& key, std::initializer_list<Key> candidates) {
+  return std::find(candidates.begin(), candidates.end(), key) != candidates.end();
+}
 
 namespace keys {
 inline const Key kCtrlD{"\x04"};

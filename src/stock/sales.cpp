@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "data/messages.h"
 #include "data/settings_files.h"
-#include "stock/confirm.h"
 #include "stock/posting.h"
 #include "stock/transactions.h"
 
@@ -15,8 +13,8 @@ namespace keys = platform::keys;
 
 using namespace platform::colors;
 
-const ItemNumberScreen kEntryScreen{"INVENTORY SALES ENTRY", 29, kCyan, kBrown, "F10 = MENU", 33};
-const ItemNumberScreen kChangesScreen{"INVENTORY SALE CHANGES", 28, kBrown, kCyan, "F10 = MENU", 33};
+const ItemNumberScreen kEntryScreen{"INVENTORY SALES ENTRY", 29, kCyan, kBrown, "F10 = MENU", 33, false};
+const ItemNumberScreen kChangesScreen{"INVENTORY SALE CHANGES", 28, kBrown, kCyan, "F10 = MENU", 33, false};
 
 const data::Template kLine1("\\          \\  \\                       \\   \\ \\   ###,###,###.## ###,###,###.###");
 const data::Template kLine2("                \\                  \\                            ###,###,###.##");
@@ -28,19 +26,6 @@ const reports::ReportHeader kHeader{
     .headings = {"Item No.      Description                Unit         Quantity      Unit Price",
                  "                Reference                                           Total Sale"},
     .dated = true};
-
-bool is_any_of(const platform::Key& key, std::initializer_list<platform::Key> candidates) {
-  return std::find(candidates.begin(), candidates.end(), key) != candidates.end();
-}
-
-// The item-number screen: true with the number typed, false when the
-// operator leaves with F10, F4 or F8.
-bool ask(data::Session& session, const ItemNumberScreen& screen, std::string& item_number) {
-  const ui::Ui::Answer answer = ask_item_number(session, screen);
-  if (answer.exit != ui::kExitNext) return false;
-  item_number = answer.text;
-  return true;
-}
 
 // A new sale's reserved bytes: the text blank, the number zero.
 void clear_sale_buffer(data::DataFile& file) {
@@ -61,57 +46,22 @@ void save_new_sale(data::Session& session) {
 }
 
 void sales_entry(data::Session& session) {
-  std::string item_number;
-  while (ask(session, kEntryScreen, item_number)) {
-    if (session.files.get_equal(session.files.items, data::capitals(item_number)) != 0) {
-      data::message_box(session, "ITEM NUMBER NOT FOUND!");
-      continue;
-    }
-    const platform::Key key = session.forms.run_form(forms::kSalins);
-    if (is_any_of(key, {keys::kEsc, keys::kF4, keys::kF6, keys::kF8})) continue;
-    save_new_sale(session);
-  }
+  enter_transactions(session, kEntryScreen,
+                     {forms::kSalins, {keys::kEsc, keys::kF4, keys::kF6, keys::kF8}, [&] { save_new_sale(session); }});
 }
 
-// Runs SALCGE on the sale in the buffer, and on the next ones while F6 is
-// pressed. The sales report flag is left alone: it only records whether a
+// The sales report flag is left alone by changes: it only records whether a
 // sale was entered since the report.
-void change_sales_from(data::Session& session) {
-  auto& files = session.files;
-  auto& sales = files.sales;
-  for (;;) {
-    const platform::Key key = session.forms.run_form(forms::kSalcge);
-    if (key == keys::kEsc || key == keys::kF8) return;
-    if (key == keys::kF6) {
-      if (files.get_next(sales) != 0) {
-        data::message_box(session, "NO MORE RECORDS!");
-        return;
-      }
-      continue;
-    }
-    if (key == keys::kF4) {
-      if (confirm_delete(session)) files.remove(sales);
-      return;
-    }
-    sales.store(&data::SaleRecord::reference);
-    sales.store(&data::SaleRecord::quantity);
-    sales.store(&data::SaleRecord::unit_price);
-    files.update(sales);
-    return;
-  }
-}
-
 void sale_changes(data::Session& session) {
-  std::string item_number;
-  while (ask(session, kChangesScreen, item_number)) {
-    // Sales carry their item numbers in capitals; the number is looked up
-    // as typed.
-    if (session.files.get_equal(session.files.sales, item_number) != 0) {
-      data::message_box(session, "RECORD NOT FOUND!");
-      continue;
-    }
-    change_sales_from(session);
-  }
+  auto& sales = session.files.sales;
+  change_transactions(session, kChangesScreen,
+                      {forms::kSalcge, sales,
+                       [&] {
+                         sales.store(&data::SaleRecord::reference);
+                         sales.store(&data::SaleRecord::quantity);
+                         sales.store(&data::SaleRecord::unit_price);
+                       },
+                       [] {}});
 }
 
 double print_sale(data::Session& session, reports::ReportPrinter& printer) {
@@ -147,7 +97,7 @@ void process_sales(data::Session& session) {
 void sales_menu(data::Session& session) {
   for (;;) {
     const platform::Key key = session.forms.run_form(forms::kSalmenu);
-    if (is_any_of(key, {keys::kEsc, keys::kF4, keys::kF6, keys::kF8, keys::kF10})) continue;
+    if (platform::is_any_of(key, {keys::kEsc, keys::kF4, keys::kF6, keys::kF8, keys::kF10})) continue;
     switch (session.values.menu_choice) {
       case 1: sales_entry(session); break;
       case 2: sale_changes(session); break;

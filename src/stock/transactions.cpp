@@ -1,14 +1,20 @@
 #include "stock/transactions.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "data/messages.h"
+#include "data/settings_files.h"
+#include "stock/confirm.h"
 
 namespace inv::stock {
 namespace {
 
 using namespace platform::colors;
+namespace keys = platform::keys;
 
-}  // namespace
-
+// Draws the screen and asks for an item number; an empty answer beeps and
+// is asked again.
 ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& screen) {
   platform::Video& video = session.video();
   video.clear(7, 0);
@@ -26,6 +32,70 @@ ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& s
     if (answer.exit != ui::kExitNext || !answer.text.empty()) return answer;
     session.machine.beep();
   }
+}
+
+// Shows the form on the transaction in the buffer, and on the next ones
+// while F6 is pressed.
+void change_from(data::Session& session, const ChangeForm& change) {
+  for (;;) {
+    const platform::Key key = session.forms.run_form(change.form);
+    if (platform::is_any_of(key, {keys::kEsc, keys::kF8})) return;
+    if (key == keys::kF6) {
+      if (session.files.get_next(change.file) != 0) {
+        data::message_box(session, "NO MORE RECORDS!");
+        return;
+      }
+      continue;
+    }
+    if (key == keys::kF4) {
+      if (confirm_delete(session)) {
+        session.files.remove(change.file);
+        change.after_change();
+      }
+      return;
+    }
+    change.store_changes();
+    session.files.update(change.file);
+    change.after_change();
+    return;
+  }
+}
+
+}  // namespace
+
+void for_each_item_number(data::Session& session, const ItemNumberScreen& screen,
+                          const std::function<void(const std::string&)>& with_number) {
+  for (;;) {
+    const ui::Ui::Answer answer = ask_item_number(session, screen);
+    if (answer.exit == ui::kExitF8 && screen.f8_changes_tax) {
+      data::tax_rate_screen(session);
+      continue;
+    }
+    if (answer.exit != ui::kExitNext) return;
+    with_number(answer.text);
+  }
+}
+
+void enter_transactions(data::Session& session, const ItemNumberScreen& screen, const EntryForm& entry) {
+  for_each_item_number(session, screen, [&](const std::string& item_number) {
+    if (session.files.get_equal(session.files.items, data::capitals(item_number)) != 0) {
+      data::message_box(session, "ITEM NUMBER NOT FOUND!");
+      return;
+    }
+    const platform::Key key = session.forms.run_form(entry.form);
+    if (std::find(entry.not_saved.begin(), entry.not_saved.end(), key) != entry.not_saved.end()) return;
+    entry.save();
+  });
+}
+
+void change_transactions(data::Session& session, const ItemNumberScreen& screen, const ChangeForm& change) {
+  for_each_item_number(session, screen, [&](const std::string& item_number) {
+    if (session.files.get_equal(change.file, item_number) != 0) {
+      data::message_box(session, "RECORD NOT FOUND!");
+      return;
+    }
+    change_from(session, change);
+  });
 }
 
 void print_waiting_report(data::Session& session, data::DataFile& file, const WaitingReport& report,

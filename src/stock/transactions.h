@@ -1,15 +1,19 @@
 // What the purchases and sales screens share: the item-number screen at the
-// top of their entry and change screens, the report of the waiting
-// transactions, and the question and notice of their processing.
+// top of their entry and change screens, the entry and change loops, the
+// report of the waiting transactions, and the question and notice of their
+// processing.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/data_files.h"
 #include "data/report_template.h"
 #include "data/session.h"
+#include "forms/engine.h"
+#include "platform/keys.h"
 #include "reports/framework.h"
 #include "ui/ui.h"
 
@@ -23,13 +27,44 @@ struct ItemNumberScreen {
   int title_color;
   std::string_view key_help;  // on row 18
   int key_help_column;
+  // F8 runs the tax-rate screen and draws this screen again; else it
+  // leaves, as F10 and F4 do.
+  bool f8_changes_tax;
 };
 
-// Clears the screen, draws it and asks for the item number (row 13, column
-// 43, 12 characters) with F4, F8 and F10 enabled. An empty answer beeps and
-// asks again. Returns the answer and the prompt's exit code.
-ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& screen);
+// Draws the item-number screen and asks for item numbers (row 13, column 43,
+// 12 characters, with F4, F8 and F10 enabled; an empty answer beeps and is
+// asked again), running `with_number` on each until the operator leaves.
+void for_each_item_number(data::Session& session, const ItemNumberScreen& screen,
+                          const std::function<void(const std::string&)>& with_number);
 
+// An entry form of new transactions.
+struct EntryForm {
+  forms::Screen form;
+  std::vector<platform::Key> not_saved;  // the keys that end the form without a save
+  std::function<void()> save;            // saves the new transaction of the item read
+};
+
+// The entry screen: for each item number, the item is looked up in capitals
+// ("ITEM NUMBER NOT FOUND!" when there is none) and the entry form is run.
+void enter_transactions(data::Session& session, const ItemNumberScreen& screen, const EntryForm& entry);
+
+// A change form of waiting transactions.
+struct ChangeForm {
+  forms::Screen form;
+  data::DataFile& file;
+  // Stores the fields the form changes from the working record into the buffer.
+  std::function<void()> store_changes;
+  // Runs after a save and after a delete.
+  std::function<void()> after_change;
+};
+
+// The change screen: for each item number, the first waiting transaction of
+// it is looked up as typed (transactions carry their item numbers in
+// capitals; "RECORD NOT FOUND!" when there is none) and shown on the form,
+// then the next ones while F6 is pressed ("NO MORE RECORDS!" after the last).
+// F10 or Enter saves, F4 deletes once confirmed, Esc and F8 leave the form.
+void change_transactions(data::Session& session, const ItemNumberScreen& screen, const ChangeForm& change);
 
 // Prints one transaction's lines (the empty line after them included) and
 // returns its amount for the total.
