@@ -69,6 +69,11 @@ bool Program::open_data_files() {
       return false;
     }
   }
+  if (data::open_ledger(files_, machine_.files()) != 0) {
+    ui_.print_at(23, 20, "   LEDGER FILE NOT FOUND!     ");
+    machine_.video().new_line();
+    return false;
+  }
   return true;
 }
 
@@ -78,6 +83,7 @@ void Program::close_data_files() {
   files_.close(files_.purchases);
   files_.close(files_.items);
   files_.close(files_.suppliers);
+  files_.close(files_.ledger);
   files_.stop();
 }
 

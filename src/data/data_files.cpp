@@ -77,7 +77,25 @@ std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
   make(static_cast<SaleRecord*>(nullptr));
   make(static_cast<PurchaseRecord*>(nullptr));
   make(static_cast<SupplierRecord*>(nullptr));
+  make(static_cast<LedgerRecord*>(nullptr));
   return created;
+}
+
+int open_ledger(DataFiles& data, const platform::FileSystem& files) {
+  const int status = data.open(data.ledger);
+  if (status != recman::kFileNotFound) return status;
+  const int created = recman::create_data_file(files.path(data.ledger.name), definition_of<LedgerRecord>());
+  // Another station may have made it meanwhile.
+  if (created != recman::kOk && created != recman::kFileExists) return status;
+  return data.open(data.ledger);
+}
+
+int make_missing_ledger(const platform::FileSystem& files) {
+  recman::FileDefinition items;
+  if (recman::read_definition(files.path(Layout<ItemRecord>::file_name), items) == recman::kFileNotFound) {
+    return recman::kFileNotFound;
+  }
+  return recman::create_data_file(files.path(Layout<LedgerRecord>::file_name), definition_of<LedgerRecord>());
 }
 
 }  // namespace inv::data

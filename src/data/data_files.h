@@ -1,6 +1,7 @@
-// The four data files as the program holds them: for each a record buffer,
-// a decoded working record, a key buffer and a position block, and the calls
-// to the record manager made with them.
+// The data files as the program holds them (the four of the business and
+// the stock ledger): for each a record buffer, a decoded working record, a
+// key buffer and a position block, and the calls to the record manager made
+// with them.
 #pragma once
 
 #include <array>
@@ -53,6 +54,7 @@ class DataFiles {
   RecordFile<SaleRecord> sales;
   RecordFile<PurchaseRecord> purchases;
   RecordFile<SupplierRecord> suppliers;
+  RecordFile<LedgerRecord> ledger;
 
   // One record manager call with the file's buffers; returns the status.
   int call(int operation, DataFile& file);
@@ -97,8 +99,19 @@ struct CreatedFile {
   std::string name;
   int status;  // of recman::create_data_file: kOk, or kFileExists when it was there already
 };
-// Makes the four empty data files where `files` keeps its files; an existing
+// Makes the five empty data files where `files` keeps its files; an existing
 // file is left as it is.
 std::vector<CreatedFile> create_data_files(const platform::FileSystem& files);
+
+// Opens the ledger, making it empty first when it is missing: a directory
+// made before the ledger existed gets one the first time it is opened. The
+// only data file the program makes itself. Returns the status of the Open.
+int open_ledger(DataFiles& data, const platform::FileSystem& files);
+
+// Makes the ledger of a directory that holds an item master but no ledger,
+// for the utility's commands that read a directory's files without opening
+// them. Returns kOk when it made one, kFileExists when there was one, and
+// kFileNotFound when the directory has no item master.
+int make_missing_ledger(const platform::FileSystem& files);
 
 }  // namespace inv::data

@@ -62,7 +62,28 @@ const F<SupplierRecord> kSupplierFields[] = {
     {"phone", 105, 13, &SupplierRecord::phone},
     {"comments", 118, 20, &SupplierRecord::comments},
 };
+
+const F<LedgerRecord> kLedgerFields[] = {
+    {"item_no", 0, 12, &LedgerRecord::item_no},
+    {"sequence", 12, 12, &LedgerRecord::sequence},
+    {"date", 24, 10, &LedgerRecord::date},
+    {"time", 34, 8, &LedgerRecord::time},
+    {"kind", 42, 16, &LedgerRecord::kind},
+    {"user", 58, 16, &LedgerRecord::user},
+    {"terminal", 74, 16, &LedgerRecord::terminal},
+    {"reference", 90, 30, &LedgerRecord::reference},
+    {"quantity", 120, 8, &LedgerRecord::quantity},
+    {"unit_value", 128, 8, &LedgerRecord::unit_value},
+    {"cost_of_sales", 136, 8, &LedgerRecord::cost_of_sales},
+};
+const ImageSpec<LedgerRecord> kLedgerImages[] = {
+    {"before_", 144, &LedgerRecord::before},
+    {"after_", 318, &LedgerRecord::after},
+};
 // clang-format on
+
+constexpr std::size_t kSequenceDigits = 12;
+constexpr std::uint64_t kLargestSequence = 999'999'999'999;
 
 void check_range(std::size_t size, std::size_t offset, std::size_t width) {
   if (offset + width > size) throw std::out_of_range("record field beyond the record");
@@ -74,6 +95,27 @@ std::span<const FieldSpec<ItemRecord>> Layout<ItemRecord>::fields() { return kIt
 std::span<const FieldSpec<PurchaseRecord>> Layout<PurchaseRecord>::fields() { return kPurchaseFields; }
 std::span<const FieldSpec<SaleRecord>> Layout<SaleRecord>::fields() { return kSaleFields; }
 std::span<const FieldSpec<SupplierRecord>> Layout<SupplierRecord>::fields() { return kSupplierFields; }
+std::span<const FieldSpec<LedgerRecord>> Layout<LedgerRecord>::fields() { return kLedgerFields; }
+std::span<const ImageSpec<LedgerRecord>> Layout<LedgerRecord>::images() { return kLedgerImages; }
+
+std::string sequence_text(std::uint64_t number) {
+  if (number > kLargestSequence) throw std::out_of_range("ledger sequence number beyond twelve digits");
+  std::string text(kSequenceDigits, '0');
+  for (std::size_t i = kSequenceDigits; i-- > 0 && number > 0; number /= 10) {
+    text[i] = static_cast<char>('0' + number % 10);
+  }
+  return text;
+}
+
+std::optional<std::uint64_t> sequence_number(std::string_view text) {
+  if (text.size() != kSequenceDigits) return std::nullopt;
+  std::uint64_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return number;
+}
 
 std::string fit(std::string_view text, std::size_t width) {
   std::string result(text.substr(0, width));

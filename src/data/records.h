@@ -1,14 +1,16 @@
-// The four record types of the data files, byte by byte, and the decoding
-// and storing of their fields. Text fields are fixed width, left-aligned and
+// The record types of the data files, byte by byte, and the decoding and
+// storing of their fields. Text fields are fixed width, left-aligned and
 // blank-filled; numbers are 8-byte little-endian IEEE doubles, never rounded.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace inv::data {
 
@@ -38,6 +40,25 @@ struct SupplierRecord {
   std::string supplier_no, name, address, city_state_zip, phone, comments;
 };
 
+// One entry of the stock ledger: one change to an item (or, for a reset, to
+// every item), with the item as it was before and after it. An image of no
+// item (before an item is added, after it is deleted, in a reset) is blank
+// text and zeros.
+struct LedgerRecord {
+  std::string item_no;       // blank for the resets and the ledger's own record
+  std::string sequence;      // twelve decimal digits: the entry's number
+  std::string date;          // MM-DD-YYYY
+  std::string time;          // HH:MM:SS
+  std::string kind;          // what happened: one of the texts of ledger.h
+  std::string user;          // the station: who worked,
+  std::string terminal;      // and where
+  std::string reference;     // a purchase's or sale's reference; the backup taken before a reset
+  double quantity = 0;       // purchased, sold or put on order
+  double unit_value = 0;     // the unit cost of a purchase (tax included) or the unit price of a sale
+  double cost_of_sales = 0;  // what a sale added to the period cost of sales
+  ItemRecord before, after;
+};
+
 // Where a field lives in the record bytes.
 struct TextField {
   std::size_t offset, width;
@@ -57,8 +78,18 @@ struct FieldSpec {
   bool is_text() const { return member.index() == 0; }
 };
 
+// A whole item record held inside another record at `offset`; its fields are
+// named with `prefix` before the item record's own names.
+template <class Record>
+struct ImageSpec {
+  const char* prefix;
+  std::size_t offset;
+  ItemRecord Record::*member;
+};
+
 // The layout of each record type: its length, key and named fields in
-// offset order. Bytes not covered by a field are reserved.
+// offset order, and any item images after them. Bytes not covered by a field
+// or an image are reserved.
 template <class Record>
 struct Layout;
 
@@ -94,6 +125,22 @@ struct Layout<SupplierRecord> {
   static constexpr bool duplicates = false;
   static std::span<const FieldSpec<SupplierRecord>> fields();
 };
+// The key is the item number and the sequence number together, so that an
+// item's entries are one run of keys in the order they were made.
+template <>
+struct Layout<LedgerRecord> {
+  static constexpr const char* file_name = "MQINVLED.DAT";
+  static constexpr std::size_t length = 492;
+  static constexpr std::size_t key_length = 24;
+  static constexpr bool duplicates = false;
+  static std::span<const FieldSpec<LedgerRecord>> fields();
+  static std::span<const ImageSpec<LedgerRecord>> images();
+};
+
+template <class Record>
+concept HasImages = requires {
+  Layout<Record>::images();
+};
 
 // Field access on record bytes.
 void store_text(std::span<std::uint8_t> record, TextField field, std::string_view text);
@@ -117,6 +164,11 @@ Record decode(std::span<const std::uint8_t> bytes) {
       record.*std::get<1>(field.member) = read_double(bytes, {field.offset});
     }
   }
+  if constexpr (HasImages<Record>) {
+    for (const auto& image : Layout<Record>::images()) {
+      record.*image.member = decode<ItemRecord>(bytes.subspan(image.offset, Layout<ItemRecord>::length));
+    }
+  }
   return record;
 }
 
@@ -134,7 +186,46 @@ void store_field(std::span<std::uint8_t> bytes, const Record& record, const Fiel
 template <class Record>
 void store_all(std::span<std::uint8_t> bytes, const Record& record) {
   for (const auto& field : Layout<Record>::fields()) store_field(bytes, record, field);
+  if constexpr (HasImages<Record>) {
+    for (const auto& image : Layout<Record>::images()) {
+      store_all(bytes.subspan(image.offset, Layout<ItemRecord>::length), record.*image.member);
+    }
+  }
 }
+
+// Every field of a record's bytes under its full name, the fields of its
+// images too, in offset order: what the data-file utility shows and exports.
+struct NamedField {
+  std::string name;
+  std::size_t offset;
+  std::size_t width;  // 8 for doubles
+  bool text;
+};
+
+template <class Record>
+std::span<const NamedField> named_fields() {
+  static const std::vector<NamedField> all = [] {
+    std::vector<NamedField> fields;
+    for (const auto& field : Layout<Record>::fields()) {
+      fields.push_back({field.name, field.offset, field.width, field.is_text()});
+    }
+    if constexpr (HasImages<Record>) {
+      for (const auto& image : Layout<Record>::images()) {
+        for (const auto& field : Layout<ItemRecord>::fields()) {
+          fields.push_back(
+              {std::string(image.prefix) + field.name, image.offset + field.offset, field.width, field.is_text()});
+        }
+      }
+    }
+    return fields;
+  }();
+  return all;
+}
+
+// A ledger entry's sequence number as the twelve digits it is stored as,
+// and back; nullopt for a text that is not twelve digits.
+std::string sequence_text(std::uint64_t number);
+std::optional<std::uint64_t> sequence_number(std::string_view text);
 
 // The field spec of a member, for storing single fields by name:
 // store(bytes, item, &ItemRecord::on_hand).

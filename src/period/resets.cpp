@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/ledger.h"
 #include "data/messages.h"
 #include "data/records.h"
 #include "recman/record_manager.h"
@@ -23,6 +24,7 @@ struct Reset {
   std::array<std::string_view, 2> explanation;
   std::string_view notice;
   std::span<double ItemRecord::*const> fields;  // set to zero in every item
+  data::LedgerKind entry;
 };
 
 constexpr double ItemRecord::*kPeriodFields[] = {&ItemRecord::period_purchases_qty, &ItemRecord::period_purchases_cost,
@@ -34,12 +36,14 @@ const Reset kPeriodReset{"RESET PERIOD",
                          34,
                          {"This option will set purchases and sales", "period to date fields to zero."},
                          "Reseting Period to Date Values.",
-                         kPeriodFields};
+                         kPeriodFields,
+                         data::LedgerKind::kPeriodReset};
 const Reset kHistoryReset{"RESET HISTORY",
                           33,
                           {"This option will set history sales ", "amounts to zero."},
                           "Reseting Sales to Date Values.",
-                          kHistoryFields};
+                          kHistoryFields,
+                          data::LedgerKind::kHistoryReset};
 
 bool confirmed(data::Session& session, const Reset& reset) {
   auto& video = session.video();
@@ -57,20 +61,21 @@ bool confirmed(data::Session& session, const Reset& reset) {
   return answer == "Y" || answer == "y";
 }
 
-// Sets the fields to zero in every item, all in one transaction, so that a
-// run broken off half-way leaves no item reset. Only the reset fields are
-// stored into each record as it was read. False when the walk was undone:
-// a record that could not be written, or one that could not be read (the
-// items after it would keep their figures).
-bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*const> fields,
-                      ui::ProgressCount& progress) {
+// Sets the fields to zero in every item and records the reset in the
+// ledger, all in one transaction, so that a run broken off half-way leaves
+// no item reset and no entry. Only the reset fields are stored into each
+// record as it was read. False when the walk was undone: a record that could
+// not be written, or one that could not be read (the items after it would
+// keep their figures).
+bool reset_every_item(data::Session& session, const Reset& reset, ui::ProgressCount& progress) {
+  data::DataFiles& files = session.files;
   auto& items = files.items;
   if (files.begin_transaction() != 0) return false;
   int status = files.get_first(items);
   for (; status == recman::kOk; status = files.get_next(items)) {
     progress.step();
     items.decode();
-    for (double ItemRecord::*field : fields) {
+    for (double ItemRecord::*field : reset.fields) {
       items.working.*field = 0;
       items.store(field);
     }
@@ -80,6 +85,9 @@ bool reset_every_item(data::DataFiles& files, std::span<double ItemRecord::*cons
     files.abort_transaction();
     return false;
   }
+  data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
+  ledger.add(reset.entry, "", {}, {});
+  ledger.finish();
   return files.end_transaction() == recman::kOk;
 }
 
@@ -90,7 +98,7 @@ void run_reset(data::Session& session, const Reset& reset) {
   session.ui.print_at(12, 23, reset.notice);
   session.ui.print_at(13, 23, "Please Standby...");
   ui::ProgressCount progress(session.machine, 15, 23, 31, session.files.count(session.files.items));
-  if (!reset_every_item(session.files, reset.fields, progress)) data::message_box(session, "ITEMS NOT RESET!");
+  if (!reset_every_item(session, reset, progress)) data::message_box(session, "ITEMS NOT RESET!");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/keys.h"
+#include "platform/station.h"
 #include "platform/video.h"
 
 namespace inv::platform {
@@ -38,6 +39,10 @@ class Backend {
   virtual void beep() = 0;
   // The system date, MM-DD-YYYY.
   virtual std::string today() const = 0;
+  // The system date and time of day, read together.
+  virtual DateTime local_time() const = 0;
+  // The user and the terminal at this keyboard.
+  virtual Station station() const = 0;
   // The program is ending with this last screen; the terminal is restored
   // and what the screen still says is left readable.
   virtual void program_ended(const Video& video) = 0;

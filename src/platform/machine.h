@@ -36,6 +36,8 @@ class Machine {
   void tone(int frequency_hz, double clock_ticks) { backend_.tone(frequency_hz, clock_ticks); }
   void beep() { backend_.beep(); }
   std::string today() const { return backend_.today(); }
+  DateTime local_time() const { return backend_.local_time(); }
+  Station station() const { return backend_.station(); }
   int video_mode() const { return backend_.video_mode(); }
   // Writes what the printer holds and hands the last screen to the backend.
   void end() {

@@ -80,6 +80,11 @@ class ScriptedBackend : public Backend {
   void tone(int frequency_hz, double clock_ticks) override;
   void beep() override;
   std::string today() const override { return today_; }
+  // Today at a time of day that stands still unless a test moves it.
+  DateTime local_time() const override { return {today_, time_}; }
+  void set_time(std::string time) { time_ = std::move(time); }
+  Station station() const override { return station_; }
+  void set_station(Station station) { station_ = std::move(station); }
   void program_ended(const Video&) override { ended_ = true; }
   bool ended() const { return ended_; }
 
@@ -104,6 +109,8 @@ class ScriptedBackend : public Backend {
   int reads_ = 0;
   bool ended_ = false;
   std::string today_;
+  std::string time_ = "09:30:00";
+  Station station_{"operator", "tty9"};
   int video_mode_;
 };
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -148,14 +147,9 @@ void TerminalBackend::show(const Video& video) { impl_->show(video); }
 void TerminalBackend::tone(int, double) { impl_->ring(); }
 void TerminalBackend::beep() { impl_->ring(); }
 
-std::string TerminalBackend::today() const {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
+std::string TerminalBackend::today() const { return local_now().date; }
+DateTime TerminalBackend::local_time() const { return local_now(); }
+Station TerminalBackend::station() const { return this_station(); }
 
 void TerminalBackend::program_ended(const Video& video) { impl_->program_ended(video); }
 

@@ -25,6 +25,8 @@ class TerminalBackend : public Backend {
   void tone(int frequency_hz, double clock_ticks) override;
   void beep() override;
   std::string today() const override;
+  DateTime local_time() const override;
+  Station station() const override;
   void program_ended(const Video& video) override;
 
  private:

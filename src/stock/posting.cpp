@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
+#include "data/ledger.h"
 #include "ui/progress.h"
 
 namespace inv::stock {
@@ -16,9 +18,16 @@ struct Posting;
 
 template <>
 struct Posting<data::PurchaseRecord> {
+  static constexpr data::LedgerKind kKind = data::LedgerKind::kPurchase;
+  static constexpr data::LedgerKind kDropped = data::LedgerKind::kPurchaseDropped;
   static data::RecordFile<data::PurchaseRecord>& file(data::DataFiles& files) { return files.purchases; }
-  static void apply(ItemRecord& item, const data::PurchaseRecord& purchase) {
+  static data::Movement movement(const data::PurchaseRecord& purchase) {
+    return {purchase.quantity, purchase.unit_cost, 0, purchase.reference};
+  }
+  // Returns what the posting adds to the cost of sales: nothing.
+  static double apply(ItemRecord& item, const data::PurchaseRecord& purchase) {
     post_purchase(item, purchase.quantity, purchase.unit_cost);
+    return 0;
   }
   static constexpr std::array<double ItemRecord::*, 5> changed{
       &ItemRecord::on_hand, &ItemRecord::unit_cost, &ItemRecord::last_cost, &ItemRecord::period_purchases_qty,
@@ -27,8 +36,15 @@ struct Posting<data::PurchaseRecord> {
 
 template <>
 struct Posting<data::SaleRecord> {
+  static constexpr data::LedgerKind kKind = data::LedgerKind::kSale;
+  static constexpr data::LedgerKind kDropped = data::LedgerKind::kSaleDropped;
   static data::RecordFile<data::SaleRecord>& file(data::DataFiles& files) { return files.sales; }
-  static void apply(ItemRecord& item, const data::SaleRecord& sale) { post_sale(item, sale.quantity, sale.unit_price); }
+  static data::Movement movement(const data::SaleRecord& sale) {
+    return {sale.quantity, sale.unit_price, 0, sale.reference};
+  }
+  static double apply(ItemRecord& item, const data::SaleRecord& sale) {
+    return post_sale(item, sale.quantity, sale.unit_price);
+  }
   static constexpr std::array<double ItemRecord::*, 5> changed{
       &ItemRecord::on_hand, &ItemRecord::period_sales_qty, &ItemRecord::period_sales_amount,
       &ItemRecord::period_cost_of_sales, &ItemRecord::unit_cost};
@@ -36,11 +52,13 @@ struct Posting<data::SaleRecord> {
 
 template <class Transaction>
 void post_all(data::Session& session) {
+  using Kind = Posting<Transaction>;
   data::DataFiles& files = session.files;
-  auto& transactions = Posting<Transaction>::file(files);
+  auto& transactions = Kind::file(files);
   auto& items = files.items;
   // Under the processing notice.
   ui::ProgressCount progress(session.machine, 19, 27, 28, files.count(transactions));
+  std::vector<std::uint8_t> before;
   int batch = kFirstPostingBatch;
   bool more = true;
   while (more) {
@@ -48,20 +66,27 @@ void post_all(data::Session& session) {
     // the next to post: each batch starts with Get First, and no position
     // has to outlive a commit.
     files.begin_transaction();
+    data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
     int status = files.get_first(transactions);
     for (int posted = 0; status == 0 && posted < batch; ++posted) {
       progress.step();
       const Transaction transaction = transactions.record();
+      data::Movement movement = Kind::movement(transaction);
       if (files.get_equal(items, transaction.item_no) == 0) {
+        before = items.buffer;
         items.decode();
-        Posting<Transaction>::apply(items.working, transaction);
+        movement.cost_of_sales = Kind::apply(items.working, transaction);
         // Only the posted figures are stored: the item's other bytes stay as read.
-        for (auto member : Posting<Transaction>::changed) items.store(member);
+        for (auto member : Kind::changed) items.store(member);
         files.update(items);
+        ledger.add(Kind::kKind, transaction.item_no, before, items.buffer, movement);
+      } else {
+        ledger.add(Kind::kDropped, transaction.item_no, {}, {}, movement);
       }
       files.remove(transactions);
       status = files.get_next(transactions);
     }
+    ledger.finish();
     files.end_transaction();
     more = status == 0;
     batch = std::min(2 * batch, kLargestPostingBatch);
@@ -85,24 +110,32 @@ void post_purchase(ItemRecord& item, double quantity, double unit_cost) {
   if (item.last_cost < 0.001) item.last_cost = old_last_cost;
 }
 
-void post_sale(ItemRecord& item, double quantity, double unit_price) {
+double post_sale(ItemRecord& item, double quantity, double unit_price) {
+  // Each part goes into the period figure on its own: adding their sum
+  // instead could round differently.
+  double cost = 0;
+  const auto add_cost = [&](double part) {
+    item.period_cost_of_sales += part;
+    cost += part;
+  };
   if (quantity > item.on_hand && item.last_cost > 0.001) {
     // What is not in stock is costed at the last purchase cost, which also
     // becomes the item's cost from now on.
     if (item.on_hand < 0.01) {
       item.unit_cost = item.last_cost;
-      item.period_cost_of_sales += item.unit_cost * quantity;
+      add_cost(item.unit_cost * quantity);
     } else {
-      item.period_cost_of_sales += item.unit_cost * item.on_hand;
+      add_cost(item.unit_cost * item.on_hand);
       item.unit_cost = item.last_cost;
-      item.period_cost_of_sales += item.unit_cost * (quantity - item.on_hand);
+      add_cost(item.unit_cost * (quantity - item.on_hand));
     }
   } else {
-    item.period_cost_of_sales += item.unit_cost * quantity;
+    add_cost(item.unit_cost * quantity);
   }
   item.period_sales_qty += quantity;
   item.period_sales_amount += quantity * unit_price;
   item.on_hand -= quantity;
+  return cost;
 }
 
 void post_purchases(data::Session& session) { post_all<data::PurchaseRecord>(session); }

@@ -2,11 +2,11 @@
 // for one transaction, and the walk over a transaction file that updates
 // each transaction's item and deletes the transaction.
 //
-// The walk is crash-safe: each transaction's item update and its deletion
-// are committed together, in batches, so that a run broken off anywhere
-// (a failure, a killed process, a power cut) leaves every transaction either
-// posted and gone or unposted and waiting. Running the posting again then
-// gives the figures of one uninterrupted run.
+// The walk is crash-safe: each transaction's item update, its ledger entry
+// and its deletion are committed together, in batches, so that a run broken
+// off anywhere (a failure, a killed process, a power cut) leaves every
+// transaction either posted, recorded and gone or unposted and waiting.
+// Running the posting again then gives the figures of one uninterrupted run.
 #pragma once
 
 #include "data/records.h"
@@ -28,10 +28,12 @@ void post_purchase(data::ItemRecord& item, double quantity, double unit_cost);
 // The item update for one sale of `quantity` at `unit_price`: on hand, the
 // period sales and their cost. A sale beyond the stock on hand is costed at
 // the last cost for the part not in stock, when a last cost is known.
-void post_sale(data::ItemRecord& item, double quantity, double unit_price);
+// Returns the cost of the sale, as added to the period cost of sales.
+double post_sale(data::ItemRecord& item, double quantity, double unit_price);
 
-// Posts every waiting purchase into its item and empties the purchases file.
-// A purchase of an item that is not on file is dropped.
+// Posts every waiting purchase into its item and empties the purchases file,
+// with a ledger entry for each. A purchase of an item that is not on file is
+// dropped, and its entry says so.
 void post_purchases(data::Session& session);
 // The same for the sales file.
 void post_sales(data::Session& session);

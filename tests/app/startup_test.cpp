@@ -1,5 +1,6 @@
-// Start-up and exit: the opening of the four data files in their order,
-// the message for each one that cannot be opened, and choice 7.
+// Start-up and exit: the opening of the data files in their order, the
+// message for each one that cannot be opened, the ledger made for a
+// directory that has none, and choice 7.
 #include <gtest/gtest.h>
 
 #include "support/scenario.h"
@@ -107,6 +108,32 @@ TEST(Startup, AnotherDataFileInPlaceOfTheItemMasterIsRefused) {
   scenario.press(keys::kEnter);
   EXPECT_EQ(scenario.run(), 1);
   EXPECT_EQ(scenario.text_at(21, 26, 23), "BTRIEVE FILE NOT FOUND!");
+}
+
+// A directory made before the ledger existed gets an empty one at start-up,
+// and the program runs on; the four files are left as they were.
+TEST(Startup, ADirectoryWithoutALedgerGetsAnEmptyOne) {
+  WorkDir dir;
+  dir.remove("MQINVLED.DAT");
+  insert_records(dir, std::vector{item("A1")});
+  const auto items = read_raw_records(dir, "MQINVMAS.DAT");
+  Scenario scenario(dir);
+  scenario.enter("7");
+  EXPECT_EQ(scenario.run(), 0);
+  ASSERT_TRUE(dir.exists("MQINVLED.DAT"));
+  EXPECT_TRUE(read_records<data::LedgerRecord>(dir).empty());
+  EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), items);
+}
+
+// A ledger that is there but not one is never replaced: the program stops.
+TEST(Startup, ALedgerThatIsNotADataFileStopsTheProgramAndIsLeftAlone) {
+  WorkDir dir;
+  dir.write("MQINVLED.DAT", "not a ledger\r\n");
+  Scenario scenario(dir);
+  EXPECT_EQ(scenario.run(), 1);
+  EXPECT_FALSE(scenario.script_ended());
+  EXPECT_EQ(scenario.text_at(23, 20, 30), "   LEDGER FILE NOT FOUND!     ");
+  EXPECT_EQ(dir.read("MQINVLED.DAT"), "not a ledger\r\n");
 }
 
 TEST(Exit, ChoiceSevenClearsTheScreenAndEnds) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -43,6 +44,54 @@ TEST(RecordLayouts, FieldsCoverEachRecordButItsReservedBytes) {
   check_layout<PurchaseRecord>(81, 12, 81 - 1 - 4);
   check_layout<SaleRecord>(89, 12, 89 - 5 - 8);
   check_layout<SupplierRecord>(139, 5, 139 - 1);
+}
+
+// The ledger entry's fields and its two item images cover it without a gap;
+// the images are whole item records under prefixed names.
+TEST(RecordLayouts, TheLedgerEntryHoldsItsFieldsAndTwoWholeItemRecords) {
+  // The key is the item number and the sequence number, side by side.
+  EXPECT_EQ(Layout<LedgerRecord>::key_length, 24u);
+  EXPECT_EQ(Layout<LedgerRecord>::fields()[1].offset + Layout<LedgerRecord>::fields()[1].width, 24u);
+  std::size_t end = 0;
+  std::set<std::string> names;
+  for (const NamedField& field : named_fields<LedgerRecord>()) {
+    EXPECT_EQ(field.offset, end) << field.name;
+    end = field.offset + field.width;
+    EXPECT_TRUE(names.insert(field.name).second) << field.name << " twice";
+  }
+  EXPECT_EQ(end, 492u);
+  EXPECT_EQ(named_fields<LedgerRecord>().size(), Layout<LedgerRecord>::fields().size() + 2 * 20);
+  EXPECT_TRUE(names.count("before_item_no") && names.count("after_to_date_sales_amount"));
+
+  LedgerRecord entry;
+  entry.item_no = "A1";
+  entry.sequence = sequence_text(42);
+  entry.kind = "PURCHASE";
+  entry.quantity = 1.5;
+  entry.before.item_no = "A1";
+  entry.before.on_hand = 2;
+  entry.after.item_no = "A1";
+  entry.after.on_hand = 3.5;
+  entry.after.description = "BOLTS";
+  std::vector<std::uint8_t> bytes(492, 0xEE);
+  store_all(std::span<std::uint8_t>(bytes), entry);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0xEE), 0) << "every byte is a field's";
+  const LedgerRecord back = decode<LedgerRecord>(bytes);
+  EXPECT_EQ(back.after.on_hand, 3.5);
+  EXPECT_EQ(back.before.on_hand, 2);
+  EXPECT_EQ(back.after.description, fit("BOLTS", 25));
+  EXPECT_EQ(read_double(bytes, {318 + 126}), 3.5) << "the after image is an item record at 318";
+  EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 24), "000000000042");
+}
+
+TEST(RecordLayouts, SequenceNumbersAreTwelveDigits) {
+  EXPECT_EQ(sequence_text(0), "000000000000");
+  EXPECT_EQ(sequence_text(999'999'999'999), "999999999999");
+  EXPECT_THROW(sequence_text(1'000'000'000'000), std::out_of_range);
+  EXPECT_EQ(sequence_number("000000001234"), 1234u);
+  for (const char* bad : {"", "1234", "00000000123 ", "-00000000001", "0000000001234"}) {
+    EXPECT_EQ(sequence_number(bad), std::nullopt) << bad;
+  }
 }
 
 TEST(RecordLayouts, OffsetsOfTheItemRecord) {

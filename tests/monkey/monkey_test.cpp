@@ -126,6 +126,8 @@ class MonkeyBackend : public platform::Backend {
   void tone(int, double) override {}
   void beep() override {}
   std::string today() const override { return "12-20-2026"; }
+  platform::DateTime local_time() const override { return {"12-20-2026", "12:00:00"}; }
+  platform::Station station() const override { return {"monkey", "tty0"}; }
   void program_ended(const platform::Video&) override {}
 
   int sent() const { return sent_; }

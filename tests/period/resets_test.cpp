@@ -155,6 +155,7 @@ struct AnswerCase {
 
 class ResetAnswers : public testing::TestWithParam<AnswerCase> {};
 
+// A reset leaves one ledger entry for all the items, with no item images.
 TEST_P(ResetAnswers, OnlyYesResetsAndThenOnlyTheNamedFields) {
   const AnswerCase& c = GetParam();
   WorkDir dir;
@@ -162,10 +163,19 @@ TEST_P(ResetAnswers, OnlyYesResetsAndThenOnlyTheNamedFields) {
   const auto before = read_raw_records(dir, "MQINVMAS.DAT");
   EXPECT_EQ(run_reset(dir, c.choice, c.answer), 0);
   const auto after = read_raw_records(dir, "MQINVMAS.DAT");
+  const bool period = std::string(c.choice) == kPeriodReset;
+  const auto entries = ledger_entries(dir);
   if (c.resets) {
-    expect_only_reset(before, after, std::string(c.choice) == kPeriodReset ? kPeriodOffsets : kHistoryOffsets);
+    expect_only_reset(before, after, period ? kPeriodOffsets : kHistoryOffsets);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, data::fit(period ? "PERIOD RESET" : "HISTORY RESET", 16));
+    EXPECT_EQ(entries[0].item_no, data::fit("", 12));
+    EXPECT_EQ(entries[0].sequence, data::sequence_text(1));
+    EXPECT_EQ(item_bytes(entries[0].before), item_bytes({}));
+    EXPECT_EQ(item_bytes(entries[0].after), item_bytes({}));
   } else {
     EXPECT_EQ(after, before);
+    EXPECT_TRUE(entries.empty());
   }
 }
 
@@ -301,6 +311,7 @@ TEST(Resets, ADiskFailureHalfWayLeavesEveryItemAsItWas) {
   int changed = 0;
   for (std::size_t r = 0; r < before.size(); ++r) changed += after[r] == before[r] ? 0 : 1;
   EXPECT_EQ(changed, 0) << "items changed by the broken-off reset";
+  EXPECT_TRUE(ledger_entries(dir).empty());
 
   // The files are sound afterwards: a reset without the limit goes through.
   EXPECT_EQ(run_reset(dir, kPeriodReset, "Y"), 0);
@@ -353,6 +364,7 @@ TEST(Resets, ARecordThatCannotBeReadUndoesTheReset) {
   EXPECT_TRUE(*message);
   EXPECT_TRUE(*menu);
   EXPECT_EQ(stored_bytes(dir), before);
+  EXPECT_TRUE(ledger_entries(dir).empty());
 }
 
 }  // namespace

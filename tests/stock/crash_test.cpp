@@ -2,7 +2,9 @@
 // the scripted keyboard and processes a few hundred purchases and sales; the
 // parent kills it (SIGKILL) at moments spread over the whole posting, then
 // processes again. Every item must end with exactly the figures of one
-// uninterrupted run, and both transaction files must be empty.
+// uninterrupted run, and both transaction files must be empty. After each
+// kill the ledger holds exactly one entry for every transaction posted and
+// none for one still waiting, and each item's entries end at the item.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -49,11 +52,13 @@ void fill(const WorkDir& dir) {
   }
   std::vector<data::PurchaseRecord> purchases;
   for (int i = 0; i < kPurchases; ++i) {
-    purchases.push_back(purchase("K" + std::to_string(1000 + (i * 7) % kItems), 1 + i % 5, 1.1 + (i % 7) * 0.3));
+    purchases.push_back(purchase("K" + std::to_string(1000 + (i * 7) % kItems), 1 + i % 5, 1.1 + (i % 7) * 0.3,
+                                 "P" + std::to_string(i)));
   }
   std::vector<data::SaleRecord> sales;
   for (int i = 0; i < kSales; ++i) {
-    sales.push_back(sale("K" + std::to_string(1000 + (i * 11) % kItems), 0.5 + i % 9, 3.3 + (i % 4)));
+    sales.push_back(
+        sale("K" + std::to_string(1000 + (i * 11) % kItems), 0.5 + i % 9, 3.3 + (i % 4), "S" + std::to_string(i)));
   }
   insert_records(dir, items);
   insert_records(dir, purchases);
@@ -127,6 +132,43 @@ void sleep_for(Clock::duration delay) {
   }
 }
 
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Every transaction of the original files is either still waiting or has
+// exactly one ledger entry, never both; and the last entry of each item
+// holds the item as it is.
+void expect_ledger_agrees(const WorkDir& dir) {
+  std::multiset<std::string> entered, waiting;
+  std::map<std::string, std::string> last_after;
+  for (const data::LedgerRecord& entry : ledger_entries(dir)) {
+    entered.insert(trimmed(entry.reference));
+    last_after[entry.item_no] = item_bytes(entry.after);
+  }
+  for (const auto& purchase : read_records<data::PurchaseRecord>(dir)) waiting.insert(trimmed(purchase.reference));
+  for (const auto& sale : read_records<data::SaleRecord>(dir)) waiting.insert(trimmed(sale.reference));
+  int both = 0, neither = 0, twice = 0;
+  for (int i = 0; i < kPurchases + kSales; ++i) {
+    const std::string reference = (i < kPurchases ? "P" : "S") + std::to_string(i < kPurchases ? i : i - kPurchases);
+    const std::size_t entries = entered.count(reference);
+    twice += entries > 1 ? 1 : 0;
+    both += entries > 0 && waiting.count(reference) > 0 ? 1 : 0;
+    neither += entries == 0 && waiting.count(reference) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(entered.size() + waiting.size(), static_cast<std::size_t>(kPurchases + kSales));
+  EXPECT_EQ(twice, 0) << "transactions with more than one entry";
+  EXPECT_EQ(both, 0) << "transactions waiting with an entry";
+  EXPECT_EQ(neither, 0) << "transactions gone without an entry";
+  for (const std::string& bytes : read_raw_records(dir, "MQINVMAS.DAT")) {
+    const auto last = last_after.find(bytes.substr(0, 12));
+    if (last != last_after.end()) {
+      EXPECT_EQ(last->second, bytes) << "item " << bytes.substr(0, 12);
+    }
+  }
+}
+
 void process_all(const WorkDir& dir) {
   Scenario scenario(dir);
   script_processing(scenario, [] {});
@@ -162,7 +204,7 @@ TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) 
   }
 
   // Kill moments spread evenly over the posting, a little past its end.
-  const int kTrials = 14;
+  const int kTrials = 30;
   std::set<std::pair<std::size_t, std::size_t>> left_waiting;
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
@@ -175,10 +217,12 @@ TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) 
     finish(child);
 
     left_waiting.insert({read_records<data::PurchaseRecord>(dir).size(), read_records<data::SaleRecord>(dir).size()});
+    expect_ledger_agrees(dir);
     process_all(dir);
     EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), expected);
     EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
     EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
+    expect_ledger_agrees(dir);
   }
   // The kills met the posting at different stages, not all before or after it.
   std::string stages;

@@ -3,6 +3,7 @@
 // processing run, and what posting leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -194,6 +195,92 @@ TEST(Posting, AnEmptyFileChangesNothingAndProcessingTwicePostsOnce) {
   EXPECT_EQ(posted.on_hand, 1);
   EXPECT_EQ(posted.unit_cost, 2);
   EXPECT_EQ(posted.period_sales_amount, 9);
+}
+
+// Every posted purchase and sale leaves one ledger entry, numbered in the
+// order of posting: what was posted, the cost of a sale, and the item just
+// before and just after it, so that each item's entries chain from the item
+// as it was to the item as it is. A transaction of an item that is not on
+// file leaves an entry saying it was dropped.
+TEST(Posting, EachTransactionLeavesOneLedgerEntryWithTheItemBeforeAndAfter) {
+  WorkDir dir;
+  dir.write("MQINVTAS.DAT", tax_settings(0, 'Y', 'Y'));
+  struct Expected {
+    std::string item_no, kind, reference;
+    double quantity, unit_value;
+  };
+  std::vector<data::ItemRecord> items;
+  std::vector<data::PurchaseRecord> purchases;
+  std::vector<data::SaleRecord> sales;
+  std::vector<Expected> bought_entries, sold_entries;
+  for (std::size_t i = 0; i < posting_cases().size(); ++i) {
+    const PostingCase& c = posting_cases()[i];
+    items.push_back(case_item(i, c));
+    for (const Transaction& t : c.transactions) {
+      const std::string reference = (t.is_sale ? "S" : "P") + std::to_string(sales.size() + purchases.size());
+      if (t.is_sale) {
+        sales.push_back(sale(case_item_no(i), t.quantity, t.price, reference));
+        sold_entries.push_back({case_item_no(i), "SALE", reference, t.quantity, t.price});
+      } else {
+        purchases.push_back(purchase(case_item_no(i), t.quantity, t.price, reference));
+        bought_entries.push_back({case_item_no(i), "PURCHASE", reference, t.quantity, t.price});
+      }
+    }
+  }
+  purchases.push_back(purchase("NOT ON FILE", 10, 3, "LOST P"));
+  bought_entries.push_back({"NOT ON FILE", "PURCHASE DROPPED", "LOST P", 10, 3});
+  sales.push_back(sale("NOT ON FILE", 4, 5, "LOST S"));
+  sold_entries.push_back({"NOT ON FILE", "SALE DROPPED", "LOST S", 4, 5});
+  insert_records(dir, items);
+  insert_records(dir, purchases);
+  insert_records(dir, sales);
+  std::map<std::string, std::string> item_now;  // the bytes each entry must start from
+  for (const std::string& bytes : read_raw_records(dir, "MQINVMAS.DAT")) item_now[bytes.substr(0, 12)] = bytes;
+
+  process_both(dir);
+
+  std::vector<Expected> expected = bought_entries;
+  expected.insert(expected.end(), sold_entries.begin(), sold_entries.end());
+  const std::vector<data::LedgerRecord> entries = ledger_entries(dir);
+  ASSERT_EQ(entries.size(), expected.size());
+  const std::string no_item = item_bytes({});
+  for (std::size_t n = 0; n < entries.size(); ++n) {
+    const data::LedgerRecord& entry = entries[n];
+    const Expected& want = expected[n];
+    SCOPED_TRACE(want.reference);
+    EXPECT_EQ(entry.sequence, data::sequence_text(n + 1));
+    EXPECT_EQ(entry.item_no, data::fit(want.item_no, 12));
+    EXPECT_EQ(entry.kind, data::fit(want.kind, 16));
+    EXPECT_EQ(entry.reference, data::fit(want.reference, 30));
+    EXPECT_EQ(entry.quantity, want.quantity);
+    EXPECT_EQ(entry.unit_value, want.unit_value);
+    EXPECT_EQ(entry.date, "12-20-2026");
+    EXPECT_EQ(entry.time, "09:30:00");
+    EXPECT_EQ(entry.user, data::fit("operator", 16));
+    EXPECT_EQ(entry.terminal, data::fit("tty9", 16));
+    if (want.kind.ends_with("DROPPED")) {
+      EXPECT_EQ(item_bytes(entry.before), no_item);
+      EXPECT_EQ(item_bytes(entry.after), no_item);
+      continue;
+    }
+    std::string& now = item_now[entry.item_no];
+    EXPECT_EQ(item_bytes(entry.before), now);
+    now = item_bytes(entry.after);
+    const double added = entry.after.period_cost_of_sales - entry.before.period_cost_of_sales;
+    EXPECT_NEAR(entry.cost_of_sales, want.kind == "SALE" ? added : 0, 1e-9);
+  }
+  for (const std::string& bytes : read_raw_records(dir, "MQINVMAS.DAT")) {
+    EXPECT_EQ(item_now[bytes.substr(0, 12)], bytes) << "the last entry of " << bytes.substr(0, 12);
+  }
+  // A sale partly beyond the stock: 10 at the unit cost 2, 5 at the last cost 3.
+  const auto split = std::find_if(entries.begin(), entries.end(), [](const data::LedgerRecord& entry) {
+    return entry.kind.starts_with("SALE ") && entry.quantity == 15 && entry.before.last_cost == 3;
+  });
+  ASSERT_NE(split, entries.end());
+  EXPECT_EQ(split->cost_of_sales, 35);
+  const data::LedgerRecord own = read_records<data::LedgerRecord>(dir).at(0);
+  EXPECT_EQ(own.kind, data::fit("LEDGER", 16));
+  EXPECT_EQ(own.quantity, static_cast<double>(entries.size()));
 }
 
 // More transactions than one commit takes: the walk goes on across commits

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,7 @@ data::RecordFile<Record>& file_of(data::DataFiles& files) {
   if constexpr (std::is_same_v<Record, data::SaleRecord>) return files.sales;
   if constexpr (std::is_same_v<Record, data::PurchaseRecord>) return files.purchases;
   if constexpr (std::is_same_v<Record, data::SupplierRecord>) return files.suppliers;
+  if constexpr (std::is_same_v<Record, data::LedgerRecord>) return files.ledger;
 }
 
 // Opens one data file of a directory for the harness's own reading and writing.
@@ -139,6 +141,7 @@ INVENTORY_RECORD_TYPE(ItemRecord)
 INVENTORY_RECORD_TYPE(SaleRecord)
 INVENTORY_RECORD_TYPE(PurchaseRecord)
 INVENTORY_RECORD_TYPE(SupplierRecord)
+INVENTORY_RECORD_TYPE(LedgerRecord)
 #undef INVENTORY_RECORD_TYPE
 
 std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name) {
@@ -146,7 +149,8 @@ std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string&
   data::DataFile* file = nullptr;
   for (data::DataFile* candidate :
        {static_cast<data::DataFile*>(&access.data.items), static_cast<data::DataFile*>(&access.data.sales),
-        static_cast<data::DataFile*>(&access.data.purchases), static_cast<data::DataFile*>(&access.data.suppliers)}) {
+        static_cast<data::DataFile*>(&access.data.purchases), static_cast<data::DataFile*>(&access.data.suppliers),
+        static_cast<data::DataFile*>(&access.data.ledger)}) {
     if (candidate->name == file_name) file = candidate;
   }
   if (file == nullptr || access.data.open(*file) != 0) throw std::runtime_error("cannot open " + file_name);
@@ -156,6 +160,22 @@ std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string&
   }
   access.data.close(*file);
   return records;
+}
+
+std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir) {
+  std::vector<data::LedgerRecord> entries;
+  for (const data::LedgerRecord& entry : read_records<data::LedgerRecord>(dir)) {
+    if (entry.sequence != data::sequence_text(0)) entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const data::LedgerRecord& a, const data::LedgerRecord& b) { return a.sequence < b.sequence; });
+  return entries;
+}
+
+std::string item_bytes(const data::ItemRecord& record) {
+  std::string bytes(data::Layout<data::ItemRecord>::length, ' ');
+  data::store_all(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), record);
+  return bytes;
 }
 
 data::ItemRecord item(std::string item_no, std::string description) {

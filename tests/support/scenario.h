@@ -58,6 +58,11 @@ template <class Record>
 std::vector<Record> read_records(const WorkDir& dir);
 // Every record of a data file in key order, as its bytes.
 std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name);
+// The entries of the ledger in the order they were made, without the
+// ledger's own record.
+std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir);
+// The bytes of an item record, for comparing the ledger's images with items.
+std::string item_bytes(const data::ItemRecord& record);
 
 // An item with the given number and description, everything else empty or 0.
 data::ItemRecord item(std::string item_no, std::string description = "TEST ITEM");

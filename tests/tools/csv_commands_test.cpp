@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/data_files.h"
+#include "data/ledger.h"
 #include "data/records.h"
 #include "invdata/csv.h"
 #include "invdata/csv_records.h"
@@ -57,6 +58,7 @@ data::RecordFile<Record>& file_in(data::DataFiles& files) {
   if constexpr (std::is_same_v<Record, data::SaleRecord>) return files.sales;
   if constexpr (std::is_same_v<Record, data::PurchaseRecord>) return files.purchases;
   if constexpr (std::is_same_v<Record, data::SupplierRecord>) return files.suppliers;
+  if constexpr (std::is_same_v<Record, data::LedgerRecord>) return files.ledger;
 }
 
 class CsvCommandsTest : public ::testing::Test {
@@ -283,7 +285,7 @@ TEST_F(CsvCommandsTest, ExportAndImportRefuseWhatTheyCannotUse) {
       {"import " + dir + "/MQINVMAS.DAT", 2, "usage: invdata import FILE CSV"},
       {"export " + path("missing.DAT"), 1, "missing.DAT: no such file"},
       {"export " + path("text.DAT"), 1, "text.DAT: not a data file"},
-      {"export " + path("OTHER.DAT"), 1, "OTHER.DAT: a data file of none of the four record types"},
+      {"export " + path("OTHER.DAT"), 1, "OTHER.DAT: a data file of none of the five record types"},
       {"export " + dir + "/MQINVMAS.DAT " + path("no/such/dir/out.csv"), 1, "out.csv: cannot be written"},
       {"import " + path("missing.DAT") + " " + path("good.csv"), 1, "missing.DAT: no such file"},
       {"import " + dir + "/MQINVMAS.DAT " + path("missing.csv"), 1, "missing.csv: cannot be read"},
@@ -428,6 +430,76 @@ TEST_F(CsvCommandsTest, ImportRefusesEveryControlByteWithItsLineAndField) {
   EXPECT_THAT(run.err, Not(HasSubstr("line 2:")));
   EXPECT_THAT(run.err, HasSubstr("nothing was added"));
   EXPECT_TRUE(raw_records<data::ItemRecord>(dir).empty());
+}
+
+// Ledger entries written as a station writes them, numbered on from the
+// ledger's last number.
+void add_entries(const std::string& dir, const std::vector<std::string>& item_numbers) {
+  platform::DirectoryFiles files(dir);
+  recman::RecordManager manager(files);
+  data::DataFiles data_files(manager);
+  ASSERT_EQ(data_files.open(data_files.ledger), recman::kOk);
+  ASSERT_EQ(data_files.begin_transaction(), recman::kOk);
+  data::LedgerWriter writer(data_files, {"03-04-2027", "05:06:07"}, {"clerk", "pts/2"});
+  data::ItemRecord before;
+  for (const std::string& item_no : item_numbers) {
+    before.item_no = item_no;
+    data::ItemRecord after = before;
+    after.on_order = before.on_order + 1.25;
+    std::vector<std::uint8_t> was(174), now(174);
+    data::store_all(std::span<std::uint8_t>(was), before);
+    data::store_all(std::span<std::uint8_t>(now), after);
+    writer.add(data::LedgerKind::kOnOrder, item_no, was, now, {.quantity = 1.25});
+    before = after;
+  }
+  writer.finish();
+  ASSERT_EQ(data_files.end_transaction(), recman::kOk);
+  data_files.close(data_files.ledger);
+  data_files.stop();
+}
+
+// The ledger goes through CSV and back byte for byte, its own record too; the
+// numbers stay its own: a second import of the same entries is refused, and
+// entries from elsewhere come in only above the last number issued, which
+// the import then raises past them.
+TEST_F(CsvCommandsTest, TheLedgerExportsAndImportsUnderNumbersNotIssuedYet) {
+  const std::string from = data_dir("from"), to = data_dir("to");
+  add_entries(from, {"A1", "B2", "A1"});
+  const std::string csv = path("ledger.csv");
+  ASSERT_EQ(invdata("export " + from + "/MQINVLED.DAT " + csv).status, 0);
+  Outcome run = invdata("import " + to + "/MQINVLED.DAT " + csv);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "4 records added to " + to + "/MQINVLED.DAT\n");
+  EXPECT_EQ(raw_records<data::LedgerRecord>(to), raw_records<data::LedgerRecord>(from));
+
+  run = invdata("import " + to + "/MQINVLED.DAT " + csv);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("ledger.csv line 3: sequence 000000000001 was issued already"));
+  EXPECT_EQ(raw_records<data::LedgerRecord>(to), raw_records<data::LedgerRecord>(from));
+
+  // Entries 4 and 5 made elsewhere, without the own record of their ledger.
+  const std::string elsewhere = data_dir("elsewhere");
+  add_entries(elsewhere, {"C1", "C1", "C1", "C1", "C1"});
+  const std::string all = invdata("export " + elsewhere + "/MQINVLED.DAT").out;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(all.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 7u);  // the header, the own record, five entries
+  write_file(path("later.csv"), lines[0] + "\r\n" + lines[5] + "\r\n" + lines[6] + "\r\n" + lines[6] + "\r\n");
+  run = invdata("import " + to + "/MQINVLED.DAT " + path("later.csv"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("later.csv line 4: sequence 000000000005 repeats line 3"));
+  write_file(path("later.csv"), lines[0] + "\r\n" + lines[5] + "\r\n" + lines[6] + "\r\n");
+  run = invdata("import " + to + "/MQINVLED.DAT " + path("later.csv"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  add_entries(to, {"D1"});
+  const auto entries = records<data::LedgerRecord>(to);
+  ASSERT_EQ(entries.size(), 7u);
+  EXPECT_EQ(entries.front().quantity, 6) << "the own record holds the last number";
+  EXPECT_EQ(entries.back().item_no, data::fit("D1", 12));
+  EXPECT_EQ(entries.back().sequence, "000000000006");
+  EXPECT_EQ(invdata("check " + to).status, 0);
 }
 
 TEST_F(CsvCommandsTest, ImportOfManyRefusedRowsNamesTheFirstHundred) {

@@ -99,16 +99,17 @@ std::vector<std::uint8_t> sale(const char* item, double quantity, double price, 
   return bytes;
 }
 
-TEST_F(InvdataTest, CreateMakesTheFourFilesAndNeverOverwrites) {
+TEST_F(InvdataTest, CreateMakesTheFiveFilesAndNeverOverwrites) {
   Outcome run = invdata("create " + data_dir());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(lines_of(run.out),
               ElementsAre("MQINVMAS.DAT: created, 174-byte records, key bytes 0-11, unique",
                           "MQINVSAL.DAT: created, 89-byte records, key bytes 0-11, duplicates allowed",
                           "MQINVPUR.DAT: created, 81-byte records, key bytes 0-11, duplicates allowed",
-                          "MQINVSPL.DAT: created, 139-byte records, key bytes 0-4, unique"));
+                          "MQINVSPL.DAT: created, 139-byte records, key bytes 0-4, unique",
+                          "MQINVLED.DAT: created, 492-byte records, key bytes 0-23, unique"));
   insert<data::SaleRecord>({sale("A1", 1, 2, "kept")});
-  const char* names[] = {"MQINVMAS.DAT", "MQINVSAL.DAT", "MQINVPUR.DAT", "MQINVSPL.DAT"};
+  const char* names[] = {"MQINVMAS.DAT", "MQINVSAL.DAT", "MQINVPUR.DAT", "MQINVSPL.DAT", "MQINVLED.DAT"};
   std::vector<std::string> before;
   for (const char* name : names) before.push_back(read_file(data_file(name)));
 
@@ -116,7 +117,8 @@ TEST_F(InvdataTest, CreateMakesTheFourFilesAndNeverOverwrites) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(lines_of(run.out),
               ElementsAre("MQINVMAS.DAT: already there, left as it is", "MQINVSAL.DAT: already there, left as it is",
-                          "MQINVPUR.DAT: already there, left as it is", "MQINVSPL.DAT: already there, left as it is"));
+                          "MQINVPUR.DAT: already there, left as it is", "MQINVSPL.DAT: already there, left as it is",
+                          "MQINVLED.DAT: already there, left as it is"));
   for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(read_file(data_file(names[i])), before[i]) << names[i];
 }
 
@@ -131,7 +133,8 @@ TEST_F(InvdataTest, CreateReportsFilesInTheWay) {
                           "MQINVSAL.DAT: created, 89-byte records, key bytes 0-11, duplicates allowed",
                           "MQINVPUR.DAT: created, 81-byte records, key bytes 0-11, duplicates allowed",
                           "MQINVSPL.DAT: already there but not a data file of supplier records (not a data file), "
-                          "left as it is"));
+                          "left as it is",
+                          "MQINVLED.DAT: created, 492-byte records, key bytes 0-23, unique"));
   EXPECT_EQ(read_file(data_file("MQINVSPL.DAT")), "a text file in the way\n");
   EXPECT_EQ(invdata("create " + data_dir() + "/missing").status, 1);
 }
@@ -229,7 +232,8 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
               ElementsAre("MQINVMAS.DAT: 0 records, 174-byte records, key bytes 0-11, unique, sound",
                           "MQINVSAL.DAT: 2 records, 89-byte records, key bytes 0-11, duplicates allowed, sound",
                           "MQINVPUR.DAT: 0 records, 81-byte records, key bytes 0-11, duplicates allowed, sound",
-                          "MQINVSPL.DAT: 0 records, 139-byte records, key bytes 0-4, unique, sound"));
+                          "MQINVSPL.DAT: 0 records, 139-byte records, key bytes 0-4, unique, sound",
+                          "MQINVLED.DAT: 0 records, 492-byte records, key bytes 0-23, unique, sound"));
 
   const auto in_dir = [&](const char* name) { return data_file(name); };
   const struct {
@@ -285,12 +289,48 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
       }
     }
     EXPECT_EQ(about_file, c.report) << run.out;
-    // The other three files are reported sound.
+    // The other four files are reported sound.
     const auto lines = lines_of(run.out);
     EXPECT_EQ(
-        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(", sound"); }), 3)
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(", sound"); }), 4)
         << run.out;
   }
+}
+
+// A directory made before the ledger existed gets an empty one from check,
+// which then reads the ledger's entries like the other files' records.
+TEST_F(InvdataTest, CheckMakesTheLedgerOfAnOlderDirectoryAndChecksItsEntries) {
+  ASSERT_EQ(invdata("create " + data_dir()).status, 0);
+  std::filesystem::remove(data_file("MQINVLED.DAT"));
+  Outcome run = invdata("check " + data_dir());
+  EXPECT_EQ(run.status, 0) << run.out;
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_EQ(lines[0], "MQINVLED.DAT: was missing, made empty");
+  EXPECT_EQ(lines[5], "MQINVLED.DAT: 0 records, 492-byte records, key bytes 0-23, unique, sound");
+
+  // An entry of a kind no entry has: the file is sound, its entries are not.
+  data::LedgerRecord entry;
+  entry.item_no = "A1";
+  entry.sequence = "000000000001";
+  entry.date = "01-02-2027";
+  entry.time = "03:04:05";
+  entry.kind = "MISLAID";
+  std::vector<std::uint8_t> bytes(data::Layout<data::LedgerRecord>::length);
+  data::store_all(std::span<std::uint8_t>(bytes), entry);
+  insert<data::LedgerRecord>({bytes});
+  run = invdata("check " + data_dir());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(lines_of(run.out),
+              ::testing::Contains("MQINVLED.DAT: 1 records, 492-byte records, key bytes 0-23, unique, 1 fault:"));
+  EXPECT_THAT(run.out, HasSubstr("  entry \"A1          \" 000000000001: no entry is of the kind \"MISLAID"));
+
+  // dump names the fields of both item images.
+  run = invdata("dump " + data_file("MQINVLED.DAT"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, HasSubstr(" kind=\"MISLAID         \" "));
+  EXPECT_THAT(run.out, HasSubstr(" before_item_no=\"            \" "));
+  EXPECT_THAT(run.out, HasSubstr(" after_to_date_sales_amount=0\n"));
 }
 
 }  // namespace

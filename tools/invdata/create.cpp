@@ -1,4 +1,4 @@
-// invdata create [DIR]: the four empty data files.
+// invdata create [DIR]: the five empty data files.
 #include <algorithm>
 #include <iostream>
 

@@ -13,7 +13,7 @@ const RecordShape& shape_at(const std::string& path) {
   if (status != recman::kOk)
     throw std::runtime_error(path + ": not a data file (status " + std::to_string(status) + ")");
   const RecordShape* shape = shape_of(definition);
-  if (shape == nullptr) throw std::runtime_error(path + ": a data file of none of the four record types");
+  if (shape == nullptr) throw std::runtime_error(path + ": a data file of none of the five record types");
   return *shape;
 }
 

@@ -1,4 +1,4 @@
-// A data file of any of the four record types, named by its path and opened
+// A data file of any of the five record types, named by its path and opened
 // through the record manager on its own, for export and import.
 #pragma once
 
@@ -14,7 +14,7 @@ namespace inv::invdata {
 class ShapedDataFile {
  public:
   // Opens the file; throws std::runtime_error saying why when it is missing,
-  // not a data file, of none of the four record types or cannot be opened.
+  // not a data file, of none of the five record types or cannot be opened.
   explicit ShapedDataFile(const std::string& path);
   // Closes the file and stops the record manager.
   ~ShapedDataFile();

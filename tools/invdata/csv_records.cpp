@@ -22,8 +22,8 @@ template <class Record>
 RecordShape make_shape(std::size_t zero_from) {
   using Layout = data::Layout<Record>;
   RecordShape shape{Layout::file_name, data::definition_of<Record>(), {}, {}};
-  for (const auto& field : Layout::fields()) {
-    shape.columns.push_back({field.name, field.offset, field.width, field.is_text()});
+  for (const auto& field : data::named_fields<Record>()) {
+    shape.columns.push_back({field.name.c_str(), field.offset, field.width, field.text});
   }
   shape.new_record.assign(Layout::length, ' ');
   std::fill(shape.new_record.begin() + static_cast<std::ptrdiff_t>(zero_from), shape.new_record.end(), 0);
@@ -36,6 +36,7 @@ const std::vector<RecordShape>& shapes() {
       make_shape<data::SaleRecord>(81),
       make_shape<data::PurchaseRecord>(77),
       make_shape<data::SupplierRecord>(data::Layout<data::SupplierRecord>::length),
+      make_shape<data::LedgerRecord>(data::Layout<data::LedgerRecord>::length),
   };
   return all;
 }

@@ -1,4 +1,4 @@
-// Records of the four data files as rows of CSV cells, and back.
+// Records of the five data files as rows of CSV cells, and back.
 //
 // A text field becomes its text without trailing blanks, in UTF-8: bytes 20h
 // to 7Eh stand for themselves, every other byte for its code page 437 glyph
@@ -28,7 +28,7 @@ struct Column {
   bool text;
 };
 
-// One of the four record types: its usual file name, its key definition, its
+// One of the five record types: its usual file name, its key definition, its
 // named fields in offset order, and the bytes a new record starts from.
 struct RecordShape {
   const char* file_name;
@@ -39,9 +39,9 @@ struct RecordShape {
   std::vector<std::uint8_t> new_record;
 };
 
-// The item master, sales, purchases and supplier shapes.
+// The item master, sales, purchases, supplier and ledger shapes.
 std::span<const RecordShape> record_shapes();
-// The shape a data file of this definition has; null for none of the four.
+// The shape a data file of this definition has; null for none of the five.
 const RecordShape* shape_of(const recman::FileDefinition& definition);
 
 // Text field bytes as UTF-8, trailing blanks dropped.

@@ -20,11 +20,11 @@ void write_record(std::span<const std::uint8_t> record, std::ostream& out) {
     out << separator << "reserved_" << at << "=" << hex(record.subspan(at, end - at));
     separator = " ";
   };
-  for (const auto& field : data::Layout<Record>::fields()) {
+  for (const auto& field : data::named_fields<Record>()) {
     reserved_up_to(field.offset);
     out << separator << field.name << "=";
     separator = " ";
-    if (field.is_text()) {
+    if (field.text) {
       out << quote_text(record.subspan(field.offset, field.width));
     } else {
       out << format_double(data::read_double(record, {field.offset}));
@@ -43,10 +43,9 @@ FileKind kind(const char* contents) {
 
 std::span<const FileKind> file_kinds() {
   static const FileKind kinds[] = {
-      kind<data::ItemRecord>("item records"),
-      kind<data::SaleRecord>("sale records"),
-      kind<data::PurchaseRecord>("purchase records"),
-      kind<data::SupplierRecord>("supplier records"),
+      kind<data::ItemRecord>("item records"),         kind<data::SaleRecord>("sale records"),
+      kind<data::PurchaseRecord>("purchase records"), kind<data::SupplierRecord>("supplier records"),
+      kind<data::LedgerRecord>("ledger entries"),
   };
   return kinds;
 }

@@ -1,4 +1,4 @@
-// The four kinds of data file the program keeps: their names, definitions
+// The five kinds of data file the program keeps: their names, definitions
 // and how their records read as text.
 #pragma once
 

@@ -1,5 +1,5 @@
 // invdata generate DIR N: a directory filled with made-up but plausible
-// records, for trying the program out and for measuring it. Makes the four
+// records, for trying the program out and for measuring it. Makes the five
 // data files in DIR when they are missing (DIR too), then adds N items, a
 // supplier for every 100 items (6 at least, 9999 at most; none for no items),
 // and N/10 waiting purchases and as many waiting sales of those items. The

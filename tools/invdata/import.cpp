@@ -4,7 +4,9 @@
 // number that is not one, a text too long for its field or holding a control
 // character, or a key that the item master or the supplier file holds
 // already (or that an earlier row brings) is refused with its line, and then
-// nothing is added: every row is checked before the first is written.
+// nothing is added: every row is checked before the first is written. A
+// ledger takes entries only under numbers it has not issued yet, each number
+// once, and its own record is raised past the highest of them.
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "csv.h"
 #include "csv_data_file.h"
 #include "csv_records.h"
+#include "data/ledger.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -36,6 +39,41 @@ std::string read_whole_file(const std::string& path) {
   return std::move(read.bytes);
 }
 
+// The sequence numbers of ledger rows: each one new to the ledger and to
+// the rows before it.
+class LedgerNumbers {
+ public:
+  LedgerNumbers(data::DataFiles& calls, data::DataFile& file) {
+    const auto last = data::last_issued_number(calls, file);
+    if (!last) throw std::runtime_error(file.name + ": its last sequence number cannot be read");
+    last_issued_ = *last;
+  }
+
+  // Why the row is refused, or an empty text.
+  std::string refusal(std::size_t line, std::span<const std::uint8_t> record) {
+    if (std::string fault = data::ledger_record_fault(record); !fault.empty()) return fault;
+    const auto& field = data::field_of(&data::LedgerRecord::sequence);
+    const std::string text = data::read_text(record, {field.offset, field.width});
+    const std::uint64_t number = *data::sequence_number(text);
+    if (number == 0) return {};
+    if (number <= last_issued_) return "sequence " + text + " was issued already";
+    const auto [earlier, added] = lines_.emplace(number, line);
+    if (!added) return "sequence " + text + " repeats line " + std::to_string(earlier->second);
+    highest_ = std::max(highest_, number);
+    return {};
+  }
+  std::uint64_t highest() const { return highest_; }
+
+ private:
+  std::uint64_t last_issued_ = 0;
+  std::uint64_t highest_ = 0;
+  std::unordered_map<std::uint64_t, std::size_t> lines_;
+};
+
+bool is_ledger(const RecordShape& shape) {
+  return shape.definition.record_length == static_cast<int>(data::Layout<data::LedgerRecord>::length);
+}
+
 class Import {
  public:
   Import(ShapedDataFile& data_file, std::string csv_name, std::string_view csv)
@@ -51,11 +89,19 @@ class Import {
     const RecordShape& shape = data_file_.shape();
     const bool unique = !shape.definition.duplicates;
     std::unordered_map<std::string, std::size_t> key_lines;
+    std::optional<LedgerNumbers> ledger;
+    if (is_ledger(shape)) ledger.emplace(data_file_.calls(), data_file_.file());
     try {
       for_each_row([&](std::size_t line, const std::vector<std::uint8_t>& record, const std::string& reason) {
         if (!reason.empty()) {
           refuse(line, reason);
           return;
+        }
+        if (ledger) {
+          if (const std::string refusal = ledger->refusal(line, record); !refusal.empty()) {
+            refuse(line, refusal);
+            return;
+          }
         }
         if (!unique) return;
         const std::string key(record.begin() + shape.definition.key_offset,
@@ -73,6 +119,7 @@ class Import {
     if (refused > kListedRefusals) {
       refusals.push_back("and " + std::to_string(refused - kListedRefusals) + " more refused rows");
     }
+    if (ledger) highest_number_ = ledger->highest();
     return refusals;
   }
 
@@ -95,6 +142,12 @@ class Import {
         }
         ++added;
       });
+      if (is_ledger(data_file_.shape())) {
+        if (const int status = data::raise_last_issued(calls, file, highest_number_); status != recman::kOk) {
+          throw std::runtime_error("the ledger's last sequence number cannot be raised (status " +
+                                   std::to_string(status) + ")");
+        }
+      }
     } catch (const std::runtime_error&) {
       calls.abort_transaction();
       throw;
@@ -133,6 +186,7 @@ class Import {
   ShapedDataFile& data_file_;
   std::string csv_name_;
   std::string_view csv_;
+  std::uint64_t highest_number_ = 0;  // of the ledger rows, once checked
 };
 
 }  // namespace

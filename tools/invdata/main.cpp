@@ -15,7 +15,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"create", "[DIR]", "make the four empty data files in DIR (default .); files already there are left alone",
+    {"create", "[DIR]", "make the five empty data files in DIR (default .); files already there are left alone",
      inv::invdata::create_command},
     {"dump", "FILE", "print every record of a data file in key order, one line each, every field named",
      inv::invdata::dump_command},
