@@ -18,5 +18,7 @@ int check_command(const Arguments& arguments);
 int export_command(const Arguments& arguments);
 int import_command(const Arguments& arguments);
 int generate_command(const Arguments& arguments);
+int history_command(const Arguments& arguments);
+int ledger_command(const Arguments& arguments);
 
 }  // namespace inv::invdata

@@ -26,6 +26,11 @@ const Command kCommands[] = {
      inv::invdata::import_command},
     {"generate", "DIR N", "fill DIR with N made-up items, their suppliers and N/10 purchases and sales",
      inv::invdata::generate_command},
+    {"history", "DIR ITEM [--csv]",
+     "the stock card of an item from the ledger, in time order, and whether it reconciles with the item",
+     inv::invdata::history_command},
+    {"ledger", "DIR [--from MM-DD-YYYY] [--to MM-DD-YYYY] [--csv]",
+     "every ledger entry dated in the range, in the order they were made", inv::invdata::ledger_command},
 };
 
 void usage(std::ostream& out) {
