@@ -132,6 +132,10 @@ class RecordManager::Impl {
     Cursor* cursor = cursor_of(block);
     return cursor == nullptr ? kFileNotOpen : counting(*cursor->file->stored);
   }
+  int back_up(const std::string& directory) {
+    if (stopped_) return kNotLoaded;
+    return store_->copy_files(directory);
+  }
 
  private:
   int open(std::span<std::uint8_t> block, std::uint16_t& length, std::span<const std::uint8_t> key);
@@ -466,6 +470,8 @@ int RecordManager::count(std::span<const std::uint8_t> position_block, std::span
                          std::span<const std::uint8_t> high, std::int64_t& records) {
   return impl_->count(position_block, [&](StoredFile& file) { return file.count(low, high, records); });
 }
+
+int RecordManager::back_up(const std::string& directory) { return impl_->back_up(directory); }
 
 int RecordManager::call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
                         std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number) {

@@ -104,6 +104,16 @@ class RecordManager {
   int count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
             std::span<const std::uint8_t> high, std::int64_t& records);
 
+  // Writes a copy of every open data file into `directory` (which exists),
+  // each a new file under the name it was opened by, all as they stood at
+  // one moment: what was committed, so that a transaction that is to follow
+  // the copy takes it first, before it changes anything. Other stations'
+  // writes wait until it is done. Returns kOk, kFileExists when a copy's
+  // name is taken, kFileNotFound when the directory is missing, or
+  // kTransactionError when another station's lock outlasts the wait; a
+  // failure of the disk throws platform::Failure.
+  int back_up(const std::string& directory);
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;

@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "recman/data_file_format.h"
+#include "recman/file_copy.h"
 #include "recman/sqlite_support.h"
 
 namespace inv::recman {
@@ -64,6 +65,7 @@ class SqliteFile final : public StoredFile {
   int configure();
 
   std::string schema;
+  std::string name;  // as it was first opened by
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
@@ -97,6 +99,7 @@ class SqliteStore final : public Store {
   int begin() override;
   int commit() override;
   int roll_back() override;
+  int copy_files(const std::string& directory) override;
   void shut_down() override;
 
   // Throws the failure of a write SQLite refused, after undoing the
@@ -267,6 +270,7 @@ int SqliteFile::count(Bytes low, Bytes high, std::int64_t& records) {
 int SqliteStore::open(const std::string& name, StoredFile*& file) {
   SqliteFile* attached = nullptr;
   if (const int status = attach(files_.path(name), attached); status != kOk) return status;
+  if (attached->name.empty()) attached->name = name;
   attached->in_use = true;
   file = attached;
   return kOk;
@@ -409,6 +413,14 @@ int SqliteStore::roll_back() {
   }
   release_unused();
   return kOk;
+}
+
+int SqliteStore::copy_files(const std::string& directory) {
+  std::vector<FileCopy> copies;
+  for (const auto& file : open_files_) {
+    if (file->in_use) copies.push_back({file->path, directory + "/" + file->name});
+  }
+  return copy_at_one_moment(copies);
 }
 
 }  // namespace

@@ -83,6 +83,15 @@ class Store {
   virtual int commit() = 0;
   virtual int roll_back() = 0;
 
+  // Writes a copy of every open file into `directory`, each a new data file
+  // under the bare name the file was opened by, all as they stood at one
+  // moment: what was committed, without the running transaction's own
+  // changes. Other writers wait until the copy is made. kOk, kFileExists
+  // when a copy's name is taken, kFileNotFound when the directory is
+  // missing, kTransactionError when another writer's lock outlasts the wait;
+  // a failure of the disk throws.
+  virtual int copy_files(const std::string& directory) = 0;
+
   // Undoes a transaction left running and lets every file go.
   virtual void shut_down() = 0;
 };
