@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/menus.h"
+#include "data/backups.h"
 #include "data/messages.h"
 #include "data/settings_files.h"
 #include "platform/failure.h"
@@ -50,6 +51,12 @@ int Program::run() {
 }
 
 bool Program::open_data_files() {
+  files_in_use_ = data::hold_files_in_use(machine_.files());
+  if (!files_in_use_) {
+    machine_.video().clear();
+    data::message_box(session_, "FILES ARE BEING RESTORED!");
+    return false;
+  }
   if (files_.open(files_.items) != 0) {
     machine_.video().clear();
     data::message_box(session_, "BTRIEVE FILE NOT FOUND!");
@@ -85,6 +92,7 @@ void Program::close_data_files() {
   files_.close(files_.suppliers);
   files_.close(files_.ledger);
   files_.stop();
+  files_in_use_.reset();
 }
 
 }  // namespace inv::app

@@ -4,6 +4,8 @@
 // exit. main() creates one; so does every scenario test.
 #pragma once
 
+#include <memory>
+
 #include "data/data_files.h"
 #include "data/form_bindings.h"
 #include "data/session.h"
@@ -33,6 +35,8 @@ class Program {
   void close_data_files();
 
   platform::Machine machine_;
+  // Held shared while the data files are open, so that no restore replaces them.
+  std::unique_ptr<platform::FileLock> files_in_use_;
   ui::Ui ui_;
   recman::RecordManager records_;
   data::DataFiles files_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/file_check.h"
+
 namespace inv::data {
 
 DataFile::DataFile(const char* file_name, std::size_t length, std::size_t key_length)
@@ -69,15 +71,9 @@ int DataFiles::stop() { return transaction(recman::kStop); }
 
 std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
   std::vector<CreatedFile> created;
-  const auto make = [&]<class Record>(Record*) {
-    const std::string name = Layout<Record>::file_name;
-    created.push_back({name, recman::create_data_file(files.path(name), definition_of<Record>())});
-  };
-  make(static_cast<ItemRecord*>(nullptr));
-  make(static_cast<SaleRecord*>(nullptr));
-  make(static_cast<PurchaseRecord*>(nullptr));
-  make(static_cast<SupplierRecord*>(nullptr));
-  make(static_cast<LedgerRecord*>(nullptr));
+  for (const DataFileKind& kind : data_file_kinds()) {
+    created.push_back({kind.name, recman::create_data_file(files.path(kind.name), kind.definition)});
+  }
   return created;
 }
 

@@ -81,6 +81,9 @@ class DataFiles {
   int begin_transaction() { return transaction(recman::kBeginTransaction); }
   int end_transaction() { return transaction(recman::kEndTransaction); }
   int abort_transaction() { return transaction(recman::kAbortTransaction); }
+  // Copies every open file into a folder, all as they stood at one moment
+  // (see recman::RecordManager::back_up).
+  int back_up(const std::string& folder) { return manager_.back_up(folder); }
   int stop();
 
  private:

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/backups.h"
 #include "data/ledger.h"
 #include "data/messages.h"
 #include "data/records.h"
@@ -25,7 +26,11 @@ struct Reset {
   std::string_view notice;
   std::span<double ItemRecord::*const> fields;  // set to zero in every item
   data::LedgerKind entry;
+  std::string_view backup;  // what the backup taken before it is named for
 };
+
+// Backups taken before resets that are kept, of each kind.
+constexpr std::size_t kResetBackupsKept = 12;
 
 constexpr double ItemRecord::*kPeriodFields[] = {&ItemRecord::period_purchases_qty, &ItemRecord::period_purchases_cost,
                                                  &ItemRecord::period_sales_qty, &ItemRecord::period_sales_amount,
@@ -37,13 +42,15 @@ const Reset kPeriodReset{"RESET PERIOD",
                          {"This option will set purchases and sales", "period to date fields to zero."},
                          "Reseting Period to Date Values.",
                          kPeriodFields,
-                         data::LedgerKind::kPeriodReset};
+                         data::LedgerKind::kPeriodReset,
+                         "period"};
 const Reset kHistoryReset{"RESET HISTORY",
                           33,
                           {"This option will set history sales ", "amounts to zero."},
                           "Reseting Sales to Date Values.",
                           kHistoryFields,
-                          data::LedgerKind::kHistoryReset};
+                          data::LedgerKind::kHistoryReset,
+                          "history"};
 
 bool confirmed(data::Session& session, const Reset& reset) {
   auto& video = session.video();
@@ -61,16 +68,25 @@ bool confirmed(data::Session& session, const Reset& reset) {
   return answer == "Y" || answer == "y";
 }
 
-// Sets the fields to zero in every item and records the reset in the
-// ledger, all in one transaction, so that a run broken off half-way leaves
-// no item reset and no entry. Only the reset fields are stored into each
-// record as it was read. False when the walk was undone: a record that could
-// not be written, or one that could not be read (the items after it would
-// keep their figures).
-bool reset_every_item(data::Session& session, const Reset& reset, ui::ProgressCount& progress) {
+enum class Outcome { kReset, kNotReset, kNoBackup };
+
+// Takes a backup, then sets the fields to zero in every item and records
+// the reset in the ledger, naming the backup; all in one transaction, which
+// holds every other station's writes off from the moment of the backup to
+// the end of the reset. A run broken off half-way leaves no item reset and
+// no entry. Only the reset fields are stored into each record as it was
+// read. The walk is undone when a record cannot be written, or cannot be
+// read (the items after it would keep their figures).
+Outcome reset_every_item(data::Session& session, const Reset& reset, ui::ProgressCount& progress) {
   data::DataFiles& files = session.files;
   auto& items = files.items;
-  if (files.begin_transaction() != 0) return false;
+  if (files.begin_transaction() != 0) return Outcome::kNotReset;
+  const platform::DateTime now = session.machine.local_time();
+  const std::string backup = data::new_backup_folder(session.machine.files(), now, reset.backup);
+  if (!data::take_backup(files, session.machine.files(), backup).empty()) {
+    files.abort_transaction();
+    return Outcome::kNoBackup;
+  }
   int status = files.get_first(items);
   for (; status == recman::kOk; status = files.get_next(items)) {
     progress.step();
@@ -83,12 +99,14 @@ bool reset_every_item(data::Session& session, const Reset& reset, ui::ProgressCo
   }
   if (status != recman::kEndOfFile) {
     files.abort_transaction();
-    return false;
+    return Outcome::kNotReset;
   }
-  data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
-  ledger.add(reset.entry, "", {}, {});
+  data::LedgerWriter ledger(files, now, session.machine.station());
+  ledger.add(reset.entry, "", {}, {}, {.reference = data::backup_name(backup)});
   ledger.finish();
-  return files.end_transaction() == recman::kOk;
+  if (files.end_transaction() != recman::kOk) return Outcome::kNotReset;
+  data::keep_newest_backups(session.machine.files(), reset.backup, kResetBackupsKept);
+  return Outcome::kReset;
 }
 
 void run_reset(data::Session& session, const Reset& reset) {
@@ -98,7 +116,11 @@ void run_reset(data::Session& session, const Reset& reset) {
   session.ui.print_at(12, 23, reset.notice);
   session.ui.print_at(13, 23, "Please Standby...");
   ui::ProgressCount progress(session.machine, 15, 23, 31, session.files.count(session.files.items));
-  if (!reset_every_item(session, reset, progress)) data::message_box(session, "ITEMS NOT RESET!");
+  switch (reset_every_item(session, reset, progress)) {
+    case Outcome::kReset: break;
+    case Outcome::kNotReset: data::message_box(session, "ITEMS NOT RESET!"); break;
+    case Outcome::kNoBackup: data::message_box(session, "NO BACKUP, ITEMS NOT RESET!"); break;
+  }
 }
 
 }  // namespace

@@ -7,16 +7,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inv::platform {
 
 // The size of a file; none when it does not exist.
 std::optional<std::uint64_t> file_size(const std::string& path);
+// True when anything, a file or a directory, has the name.
+bool path_exists(const std::string& path);
 // Makes a directory unless it is there already.
 void make_directory(const std::string& path);
+// The names in a directory, sorted; none when it is missing or not one.
+std::vector<std::string> directory_names(const std::string& path);
 // Moves a file to a name in the same file system and makes the move durable.
 // Returns false, moving nothing, when `to` exists already.
 bool move_file(const std::string& from, const std::string& to);
+// Renames a file or a directory, replacing a file of the new name, and makes
+// the rename durable.
+void rename_path(const std::string& from, const std::string& to);
+// Removes a file, or a directory with everything in it; nothing when missing.
+void remove_path(const std::string& path);
+// Writes a copy of a file's bytes to `to`, which must not exist, and syncs it.
+void copy_file(const std::string& from, const std::string& to);
+// Makes the names made, renamed and removed in a directory durable.
+void sync_directory(const std::string& path);
 
 // A file written whole or not at all. Its bytes go to a temporary file beside
 // it, with a name of its own so that two writers never share one; commit()

@@ -20,4 +20,7 @@ struct Station {
 DateTime local_now();
 Station this_station();
 
+// Waits, doing nothing, for about this long.
+void pause_for(int milliseconds);
+
 }  // namespace inv::platform

@@ -328,6 +328,11 @@ struct DataFault {
   // key that starts it.
   std::function<void(Scenario&, const std::function<void()>& mark)> keys;
   std::function<void(const WorkDir&)> expect_kept;
+  // What a full disk at the write shows, and whether the program ends with
+  // it. A reset first takes a backup, which a full disk stops with its own
+  // message before any item is written, and the program goes on.
+  const char* disk_full_message = "DISK FULL ERROR!";
+  bool disk_full_ends_the_run = true;
 };
 
 std::vector<DataFault> data_faults() {
@@ -410,7 +415,8 @@ std::vector<DataFault> data_faults() {
            for (double figure : figures) EXPECT_EQ(figure == 0, reset) << item.item_no;
            EXPECT_EQ(item.on_hand, 1) << item.item_no;
          }
-       }},
+       },
+       "NO BACKUP, ITEMS NOT RESET!", false},
   };
 }
 
@@ -424,12 +430,13 @@ TEST(DataFileFaults, AFileSizeLimitDuringAWriteEndsTheRunAndLosesNothingSaved) {
     const ChildRun run = run_in_child(
         [&](Scenario& scenario) {
           fault.keys(scenario, [&] { limit_file_size(scenario, 2048); });
-          acknowledge(scenario);
+          // A program that goes on is left at the message.
+          if (fault.disk_full_ends_the_run) acknowledge(scenario);
         },
         dir);
     ASSERT_EQ(run.trouble, "");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.message, "DISK FULL ERROR!");
+    EXPECT_EQ(run.status, fault.disk_full_ends_the_run ? 1 : -1);
+    EXPECT_EQ(run.message, fault.disk_full_message);
     fault.expect_kept(dir);
     expect_files_sound(dir);
   }
@@ -485,10 +492,10 @@ TEST(DataFileFaults, AFullDiskDuringAWriteEndsTheRunAndLosesNothingSaved) {
       if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
       Scenario scenario(dir);
       fault.keys(scenario, [&] { scenario.keys().check([&](const platform::Video&) { disk.fill(free_bytes); }); });
-      acknowledge(scenario);
+      if (fault.disk_full_ends_the_run) acknowledge(scenario);
 
-      EXPECT_EQ(scenario.run(), 1);
-      EXPECT_EQ(boxed_message(scenario), "DISK FULL ERROR!");
+      EXPECT_EQ(scenario.run(), fault.disk_full_ends_the_run ? 1 : -1);
+      EXPECT_EQ(boxed_message(scenario), fault.disk_full_message);
       disk.make_room();
       fault.expect_kept(dir);
       expect_files_sound(dir);

@@ -165,17 +165,26 @@ TEST_P(ResetAnswers, OnlyYesResetsAndThenOnlyTheNamedFields) {
   const auto after = read_raw_records(dir, "MQINVMAS.DAT");
   const bool period = std::string(c.choice) == kPeriodReset;
   const auto entries = ledger_entries(dir);
+  const std::string backup = period ? "2026-12-20-093000-period" : "2026-12-20-093000-history";
   if (c.resets) {
     expect_only_reset(before, after, period ? kPeriodOffsets : kHistoryOffsets);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, data::fit(period ? "PERIOD RESET" : "HISTORY RESET", 16));
     EXPECT_EQ(entries[0].item_no, data::fit("", 12));
     EXPECT_EQ(entries[0].sequence, data::sequence_text(1));
+    EXPECT_EQ(entries[0].reference, data::fit(backup, 30));
     EXPECT_EQ(item_bytes(entries[0].before), item_bytes({}));
     EXPECT_EQ(item_bytes(entries[0].after), item_bytes({}));
+    // The backup taken before it holds the items as they were, and the settings.
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.file("backups"))->path().filename(), backup);
+    const std::string folder = dir.file("backups/" + backup);
+    EXPECT_EQ(read_raw_records_at(folder, "MQINVMAS.DAT"), before);
+    EXPECT_EQ(dir.read("backups/" + backup + "/MQINVTAS.DAT"), dir.read("MQINVTAS.DAT"));
+    EXPECT_EQ(dir.read("backups/" + backup + "/MQINVPCT.DAT"), dir.read("MQINVPCT.DAT"));
   } else {
     EXPECT_EQ(after, before);
     EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(dir.exists("backups"));
   }
 }
 
@@ -191,6 +200,30 @@ INSTANTIATE_TEST_SUITE_P(Answers, ResetAnswers,
                                          AnswerCase{"HistorySmallN", kHistoryReset, "n", false},
                                          AnswerCase{"HistoryEnterAlone", kHistoryReset, "", false}),
                          case_name<AnswerCase>);
+
+// Each reset keeps the newest twelve of its own backups; backups of the
+// other reset and those taken by hand are never removed.
+TEST(Resets, TheLastTwelveBackupsOfEachResetAreKept) {
+  WorkDir dir;
+  insert_records(dir, busy_items(2));
+  std::filesystem::create_directories(dir.file("backups/2026-01-01-000000"));
+  for (int n = 0; n < 14; ++n) ASSERT_EQ(run_reset(dir, kPeriodReset, "Y"), 0);
+  ASSERT_EQ(run_reset(dir, kHistoryReset, "Y"), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("backups"))) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"2026-01-01-000000", "2026-12-20-093000-history"};
+  for (int n = 3; n <= 14; ++n) expected.push_back("2026-12-20-093000-period-" + std::to_string(n));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  // Each entry names its own backup.
+  const auto entries = ledger_entries(dir);
+  ASSERT_EQ(entries.size(), 15u);
+  EXPECT_EQ(entries[0].reference, data::fit("2026-12-20-093000-period", 30));
+  EXPECT_EQ(entries[13].reference, data::fit("2026-12-20-093000-period-14", 30));
+}
 
 TEST(Resets, ASecondResetChangesNothing) {
   WorkDir dir;
@@ -259,63 +292,62 @@ TEST(Resets, AfterAHistoryResetTheTotalSalesAreThePeriodSales) {
 
 // --- A failure half-way ------------------------------------------------------------
 
-// Fills the item master in one transaction: much faster than a commit per item.
-void insert_many(const WorkDir& dir, const std::vector<data::ItemRecord>& records) {
-  platform::DirectoryFiles files(dir.path());
-  recman::RecordManager manager(files);
-  data::DataFiles data(manager);
-  auto& items = data.items;
-  ASSERT_EQ(data.open(items), 0);
-  ASSERT_EQ(data.begin_transaction(), 0);
-  for (const data::ItemRecord& record : records) {
-    items.working = record;
-    items.store_all();
-    ASSERT_EQ(data.insert(items), 0);
-  }
-  ASSERT_EQ(data.end_transaction(), 0);
-  data.close(items);
-}
-
-// The item master is larger than the files may grow in the child, so the
-// journal of the reset's changes runs out of room well before the last item.
+// The item master is larger than the files may grow in the child, so that
+// its copy in the backup runs out of room.
 constexpr rlim_t kFileSizeLimit = 64 * 1024;
 
-// A disk that fills up during the reset: the program ends through the
-// general error handling, and not one item is reset.
-TEST(Resets, ADiskFailureHalfWayLeavesEveryItemAsItWas) {
-  WorkDir dir;
-  insert_many(dir, busy_items(3000));
-  ASSERT_GT(std::filesystem::file_size(dir.file("MQINVMAS.DAT")), 4 * kFileSizeLimit);
-  const auto before = read_raw_records(dir, "MQINVMAS.DAT");
+// A backup that cannot be taken stops the reset with its message: not one
+// item is reset, no entry is made, nothing is left in backups/, and the
+// program goes on. The files are sound afterwards: a reset that can take
+// its backup goes through.
+TEST(Resets, ABackupThatFailsStopsTheResetAndLeavesEveryItemAsItWas) {
+  struct Case {
+    const char* name;
+    bool disk_full;  // else a file stands where the backups folder would be
+  };
+  for (const Case& c : {Case{"disk full", true}, Case{"no folder for backups", false}}) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    insert_records(dir, busy_items(3000));
+    ASSERT_GT(std::filesystem::file_size(dir.file("MQINVMAS.DAT")), 4 * kFileSizeLimit);
+    if (!c.disk_full) dir.write("backups", "in the way\n");
+    const auto before = read_raw_records(dir, "MQINVMAS.DAT");
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
-    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    Scenario scenario(dir);
-    scenario.enter("6").enter(kPeriodReset).enter("Y");
-    bool disk_full = false;
-    scenario.keys().check([&](const platform::Video& video) { disk_full = screen_shows(video, "DISK FULL ERROR!"); });
-    scenario.enter();  // the message box of the general error handling
-    const int status = scenario.run();
-    ::_exit(status == 1 && disk_full ? 0 : 3);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.disk_full) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+        const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      Scenario scenario(dir);
+      scenario.enter("6").enter(kPeriodReset).enter("Y");
+      bool message = false;
+      scenario.keys().check(
+          [&](const platform::Video& video) { message = screen_shows(video, "NO BACKUP, ITEMS NOT RESET!"); });
+      scenario.enter();
+      bool menu = false;
+      scenario.keys().check([&](const platform::Video& video) { menu = screen_shows(video, "PERIOD PROCESSING"); });
+      leave_period_menu(scenario);
+      const int status = scenario.run();
+      ::_exit(status == 0 && message && menu ? 0 : 3);
+    }
+    int wait_status = 0;
+    ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), 0) << "no message, or not back at the menu";
+    EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), before) << "items changed by the stopped reset";
+    EXPECT_TRUE(ledger_entries(dir).empty());
+    if (c.disk_full) {
+      EXPECT_TRUE(std::filesystem::is_empty(dir.file("backups"))) << "a part of the backup was left";
+    } else {
+      EXPECT_EQ(dir.read("backups"), "in the way\n");
+      dir.remove("backups");
+    }
+    EXPECT_EQ(run_reset(dir, kPeriodReset, "Y"), 0);
+    expect_only_reset(before, read_raw_records(dir, "MQINVMAS.DAT"), kPeriodOffsets);
   }
-  int wait_status = 0;
-  ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), 0) << "the program did not end with the disk-full message";
-  const auto after = read_raw_records(dir, "MQINVMAS.DAT");
-  ASSERT_EQ(after.size(), before.size());
-  int changed = 0;
-  for (std::size_t r = 0; r < before.size(); ++r) changed += after[r] == before[r] ? 0 : 1;
-  EXPECT_EQ(changed, 0) << "items changed by the broken-off reset";
-  EXPECT_TRUE(ledger_entries(dir).empty());
-
-  // The files are sound afterwards: a reset without the limit goes through.
-  EXPECT_EQ(run_reset(dir, kPeriodReset, "Y"), 0);
-  expect_only_reset(before, read_raw_records(dir, "MQINVMAS.DAT"), kPeriodOffsets);
 }
 
 // Every record's bytes as SQLite holds them, damaged ones included.

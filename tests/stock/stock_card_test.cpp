@@ -84,7 +84,7 @@ TEST_F(StockCardTest, PurchasesASaleBeyondTheStockAndAResetReadForwardToTheOnHan
           "000000000003 " + date_time +
               "SALE             INV1                                       30.00       "
               "5.000       -7.00       4.000",
-          "000000000005 " + date_time + "PERIOD RESET", "",
+          "000000000005 " + date_time + "PERIOD RESET     2026-12-20-093000-period", "",
           "Reconciles: read forward from its first entry, the card ends at -7 on hand, as the item master holds."));
 
   const CommandOutcome csv = run_invdata({"history", dir_.path(), "K1", "--csv"});

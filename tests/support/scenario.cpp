@@ -31,7 +31,8 @@ data::RecordFile<Record>& file_of(data::DataFiles& files) {
 
 // Opens one data file of a directory for the harness's own reading and writing.
 struct DirectAccess {
-  explicit DirectAccess(const WorkDir& dir) : files(dir.path()), manager(files), data(manager) {}
+  explicit DirectAccess(const WorkDir& dir) : DirectAccess(dir.path()) {}
+  explicit DirectAccess(const std::string& directory) : files(directory), manager(files), data(manager) {}
   template <class Record>
   data::RecordFile<Record>& open() {
     auto& file = file_of<Record>(data);
@@ -145,7 +146,11 @@ INVENTORY_RECORD_TYPE(LedgerRecord)
 #undef INVENTORY_RECORD_TYPE
 
 std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name) {
-  DirectAccess access(dir);
+  return read_raw_records_at(dir.path(), file_name);
+}
+
+std::vector<std::string> read_raw_records_at(const std::string& directory, const std::string& file_name) {
+  DirectAccess access(directory);
   data::DataFile* file = nullptr;
   for (data::DataFile* candidate :
        {static_cast<data::DataFile*>(&access.data.items), static_cast<data::DataFile*>(&access.data.sales),
@@ -162,10 +167,17 @@ std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string&
   return records;
 }
 
-std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir) {
+std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir) { return ledger_entries_at(dir.path()); }
+
+std::span<const std::uint8_t> as_bytes(const std::string& record) {
+  return {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()};
+}
+
+std::vector<data::LedgerRecord> ledger_entries_at(const std::string& directory) {
   std::vector<data::LedgerRecord> entries;
-  for (const data::LedgerRecord& entry : read_records<data::LedgerRecord>(dir)) {
-    if (entry.sequence != data::sequence_text(0)) entries.push_back(entry);
+  for (const std::string& bytes : read_raw_records_at(directory, "MQINVLED.DAT")) {
+    data::LedgerRecord entry = data::decode<data::LedgerRecord>(as_bytes(bytes));
+    if (entry.sequence != data::sequence_text(0)) entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(),
             [](const data::LedgerRecord& a, const data::LedgerRecord& b) { return a.sequence < b.sequence; });

@@ -58,9 +58,14 @@ template <class Record>
 std::vector<Record> read_records(const WorkDir& dir);
 // Every record of a data file in key order, as its bytes.
 std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name);
+// The same in any directory (a backup's, say).
+std::vector<std::string> read_raw_records_at(const std::string& directory, const std::string& file_name);
 // The entries of the ledger in the order they were made, without the
 // ledger's own record.
 std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir);
+std::vector<data::LedgerRecord> ledger_entries_at(const std::string& directory);
+// The bytes of a record, for decoding it.
+std::span<const std::uint8_t> as_bytes(const std::string& record);
 // The bytes of an item record, for comparing the ledger's images with items.
 std::string item_bytes(const data::ItemRecord& record);
 

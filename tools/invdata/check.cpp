@@ -5,8 +5,9 @@
 
 #include "commands.h"
 #include "data/data_files.h"
-#include "data/ledger.h"
+#include "data/file_check.h"
 #include "file_kinds.h"
+#include "open_directory.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "progress_line.h"
@@ -14,47 +15,29 @@
 namespace inv::invdata {
 namespace {
 
-bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
-  return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
-         a.duplicates == b.duplicates;
-}
-
-// What is wrong with the entries of a ledger whose file is sound.
-std::vector<std::string> ledger_faults(platform::DirectoryFiles& files) {
-  recman::RecordManager manager(files);
-  data::DataFiles data(manager);
-  if (const int status = data.open(data.ledger); status != recman::kOk) {
-    return {"cannot be opened (status " + std::to_string(status) + ")"};
-  }
-  std::vector<std::string> faults = data::check_ledger(data, data.ledger);
-  data.close(data.ledger);
-  data.stop();
-  return faults;
-}
-
 // Prints what was found in one file; false when anything is wrong with it.
 bool check_file(const FileKind& kind, platform::DirectoryFiles& files) {
-  recman::FileReport report;
+  data::CheckedFile checked;
   {
     // The store's own check comes first.
     ProgressLine line(std::string(kind.file_name) + ": checking the store", -1);
     std::string_view stage = "store";
-    report = recman::check_data_file(files.path(kind.file_name),
-                                     [&](std::string_view now, std::int64_t, std::int64_t total) {
-                                       if (now == stage) return line.step();
-                                       stage = now;
-                                       line.restart(std::string(kind.file_name) + " records", total);
-                                     });
+    checked = data::check_data_file(files, {kind.file_name, kind.definition},
+                                    [&](std::string_view now, std::int64_t, std::int64_t total) {
+                                      if (now == stage) return line.step();
+                                      stage = now;
+                                      line.restart(std::string(kind.file_name) + " records", total);
+                                    });
   }
+  recman::FileReport& report = checked.report;
   std::cout << kind.file_name << ": ";
   switch (report.status) {
     case recman::kOk:
-      if (!same(report.definition, kind.definition)) {
+      if (!checked.right_definition) {
         report.faults.insert(report.faults.begin(), "definition: " + describe(report.definition) + " where " +
                                                         kind.contents + " need " + describe(kind.definition));
-      } else if (report.faults.empty() && kind.file_name == std::string(data::Layout<data::LedgerRecord>::file_name)) {
-        report.faults = ledger_faults(files);
       }
+      report.faults.insert(report.faults.end(), checked.entry_faults.begin(), checked.entry_faults.end());
       std::cout << report.records << " records, " << describe(report.definition);
       break;
     case recman::kFileNotFound: std::cout << "missing"; break;
@@ -80,20 +63,24 @@ int check_command(const Arguments& arguments) {
     std::cerr << "usage: invdata check [DIR]\n";
     return 2;
   }
-  platform::DirectoryFiles files(arguments.empty() ? "." : arguments[0]);
-  try {
-    if (data::make_missing_ledger(files) == recman::kOk) {
-      std::cout << data::Layout<data::LedgerRecord>::file_name << ": was missing, made empty\n";
+  const std::string directory = arguments.empty() ? "." : arguments[0];
+  platform::DirectoryFiles files(directory);
+  return reporting_failures("check", [&] {
+    const auto in_use = hold_in_use(files, directory);
+    try {
+      if (data::make_missing_ledger(files) == recman::kOk) {
+        std::cout << data::Layout<data::LedgerRecord>::file_name << ": was missing, made empty\n";
+      }
+    } catch (const platform::Failure& failure) {
+      std::cout << data::Layout<data::LedgerRecord>::file_name << ": missing, and cannot be made: " << failure.what()
+                << "\n";
     }
-  } catch (const platform::Failure& failure) {
-    std::cout << data::Layout<data::LedgerRecord>::file_name << ": missing, and cannot be made: " << failure.what()
-              << "\n";
-  }
-  bool all_sound = true;
-  for (const auto& kind : file_kinds()) {
-    if (!check_file(kind, files)) all_sound = false;
-  }
-  return all_sound ? 0 : 1;
+    bool all_sound = true;
+    for (const auto& kind : file_kinds()) {
+      if (!check_file(kind, files)) all_sound = false;
+    }
+    return all_sound ? 0 : 1;
+  });
 }
 
 }  // namespace inv::invdata

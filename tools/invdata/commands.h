@@ -20,5 +20,7 @@ int import_command(const Arguments& arguments);
 int generate_command(const Arguments& arguments);
 int history_command(const Arguments& arguments);
 int ledger_command(const Arguments& arguments);
+int backup_command(const Arguments& arguments);
+int restore_command(const Arguments& arguments);
 
 }  // namespace inv::invdata

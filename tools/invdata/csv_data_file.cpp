@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "open_directory.h"
+
 namespace inv::invdata {
 namespace {
 
@@ -35,6 +37,7 @@ ShapedDataFile::ShapedDataFile(const std::string& path)
     : path_(path),
       shape_(&shape_at(path)),
       directory_(directory_of(path)),
+      in_use_(hold_in_use(directory_, directory_of(path))),
       manager_(directory_),
       calls_(manager_),
       file_(name_of(path).c_str(), static_cast<std::size_t>(shape_->definition.record_length),

@@ -2,6 +2,7 @@
 // through the record manager on its own, for export and import.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "csv_records.h"
@@ -31,6 +32,7 @@ class ShapedDataFile {
   std::string path_;
   const RecordShape* shape_;
   platform::DirectoryFiles directory_;
+  std::unique_ptr<platform::FileLock> in_use_;
   recman::RecordManager manager_;
   data::DataFiles calls_;
   data::DataFile file_;

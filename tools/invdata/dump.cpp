@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "file_kinds.h"
+#include "open_directory.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -37,6 +38,13 @@ int dump_command(const Arguments& arguments) {
   }
 
   platform::DirectoryFiles files(directory);
+  std::unique_ptr<platform::FileLock> in_use;
+  if (reporting_failures("dump", [&] {
+        in_use = hold_in_use(files, directory);
+        return 0;
+      }) != 0) {
+    return 1;
+  }
   recman::RecordManager manager(files);
   std::vector<std::uint8_t> position(recman::kPositionBlockSize, ' ');
   std::vector<std::uint8_t> key_buffer(name.begin(), name.end());

@@ -19,6 +19,7 @@
 #include "csv_records.h"
 #include "data/data_files.h"
 #include "data/records.h"
+#include "open_directory.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "progress_line.h"
@@ -272,6 +273,7 @@ int generate_command(const Arguments& arguments) {
   try {
     std::filesystem::create_directories(directory);
     platform::DirectoryFiles files(directory);
+    const auto in_use = hold_in_use(files, directory);
     for (const data::CreatedFile& created : data::create_data_files(files)) {
       if (created.status != recman::kOk && created.status != recman::kFileExists) {
         throw std::runtime_error(files.path(created.name) + ": cannot be made (status " +

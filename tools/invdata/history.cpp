@@ -5,11 +5,10 @@
 #include <stdexcept>
 
 #include "commands.h"
-#include "data/data_files.h"
-#include "data/ledger.h"
+#include "data/records.h"
 #include "ledger_lines.h"
+#include "open_directory.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 #include "stock_card.h"
 
 namespace inv::invdata {
@@ -61,29 +60,16 @@ int history_command(const Arguments& arguments) {
     return 2;
   }
   const std::string item_no = data::fit(arguments[1], data::Layout<data::ItemRecord>::key_length);
-  try {
-    platform::DirectoryFiles files(arguments[0]);
-    recman::RecordManager manager(files);
-    data::DataFiles data(manager);
-    if (const int status = data.open(data.items); status != recman::kOk) {
-      throw std::runtime_error(files.path(data.items.name) + ": cannot be opened (status " + std::to_string(status) +
-                               ")");
-    }
-    if (const int status = data::open_ledger(data, files); status != recman::kOk) {
-      throw std::runtime_error(files.path(data.ledger.name) + ": cannot be opened (status " + std::to_string(status) +
-                               ")");
-    }
-    const StockCard card = read_stock_card(data, item_no);
+  return reporting_failures("history", [&] {
+    OpenDirectory directory(arguments[0]);
+    directory.open(directory.data().items);
+    directory.open(directory.data().ledger);
+    const StockCard card = read_stock_card(directory.data(), item_no);
     print_card(card, item_no, csv);
     std::cout.flush();
     if (!std::cout) throw std::runtime_error("cannot write the standard output");
     return card.reconciles ? 0 : 1;
-  } catch (const platform::Failure& failure) {
-    std::cerr << "invdata history: " << failure.what() << " (failure " << failure.code() << ")\n";
-  } catch (const std::exception& error) {
-    std::cerr << "invdata history: " << error.what() << "\n";
-  }
-  return 1;
+  });
 }
 
 }  // namespace inv::invdata

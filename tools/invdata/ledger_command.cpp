@@ -17,8 +17,8 @@
 #include "data/data_files.h"
 #include "data/ledger.h"
 #include "ledger_lines.h"
+#include "open_directory.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace inv::invdata {
 namespace {
@@ -104,14 +104,10 @@ int ledger_command(const Arguments& arguments) {
     std::cerr << "usage: invdata ledger DIR [--from MM-DD-YYYY] [--to MM-DD-YYYY] [--csv]\n";
     return 2;
   }
-  try {
-    platform::DirectoryFiles files(arguments[0]);
-    recman::RecordManager manager(files);
-    data::DataFiles data(manager);
-    if (const int status = data::open_ledger(data, files); status != recman::kOk) {
-      throw std::runtime_error(files.path(data.ledger.name) + ": cannot be opened (status " + std::to_string(status) +
-                               ")");
-    }
+  return reporting_failures("ledger", [&] {
+    OpenDirectory directory(arguments[0]);
+    data::DataFiles& data = directory.data();
+    directory.open(data.ledger);
     Table table(std::cout, options.csv, kColumns, "Changes");
     auto& ledger = data.ledger;
     for (const Found& found : entries_in(data, options)) {
@@ -129,12 +125,7 @@ int ledger_command(const Arguments& arguments) {
     std::cout.flush();
     if (!std::cout) throw std::runtime_error("cannot write the standard output");
     return 0;
-  } catch (const platform::Failure& failure) {
-    std::cerr << "invdata ledger: " << failure.what() << " (failure " << failure.code() << ")\n";
-  } catch (const std::exception& error) {
-    std::cerr << "invdata ledger: " << error.what() << "\n";
-  }
-  return 1;
+  });
 }
 
 }  // namespace inv::invdata

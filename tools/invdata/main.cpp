@@ -31,6 +31,12 @@ const Command kCommands[] = {
      inv::invdata::history_command},
     {"ledger", "DIR [--from MM-DD-YYYY] [--to MM-DD-YYYY] [--csv]",
      "every ledger entry dated in the range, in the order they were made", inv::invdata::ledger_command},
+    {"backup", "DIR [DEST]",
+     "a checked copy of the data and settings files, taken while stations work, into DEST or DIR/backups/",
+     inv::invdata::backup_command},
+    {"restore", "BACKUP DIR",
+     "put a backup back into DIR while no station has it open; the files replaced are kept in DIR/backups/",
+     inv::invdata::restore_command},
 };
 
 void usage(std::ostream& out) {

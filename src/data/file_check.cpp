@@ -1,0 +1,69 @@
+#include "data/file_check.h"
+
+#include "data/data_files.h"
+#include "data/ledger.h"
+
+namespace inv::data {
+namespace {
+
+bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
+  return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
+         a.duplicates == b.duplicates;
+}
+
+template <class Record>
+DataFileKind kind_of() {
+  return {Layout<Record>::file_name, definition_of<Record>()};
+}
+
+// What is wrong with the entries of a ledger whose file is sound.
+std::vector<std::string> ledger_faults(platform::FileSystem& files) {
+  recman::RecordManager manager(files);
+  DataFiles data(manager);
+  if (const int status = data.open(data.ledger); status != recman::kOk) {
+    return {"cannot be opened (status " + std::to_string(status) + ")"};
+  }
+  std::vector<std::string> faults = check_ledger(data, data.ledger);
+  data.close(data.ledger);
+  data.stop();
+  return faults;
+}
+
+}  // namespace
+
+const std::vector<DataFileKind>& data_file_kinds() {
+  static const std::vector<DataFileKind> kinds = {kind_of<ItemRecord>(), kind_of<SaleRecord>(),
+                                                  kind_of<PurchaseRecord>(), kind_of<SupplierRecord>(),
+                                                  kind_of<LedgerRecord>()};
+  return kinds;
+}
+
+CheckedFile check_data_file(platform::FileSystem& files, const DataFileKind& kind,
+                            const recman::CheckProgress& progress) {
+  CheckedFile checked;
+  checked.report = recman::check_data_file(files.path(kind.name), progress);
+  checked.right_definition = checked.report.status == recman::kOk && same(checked.report.definition, kind.definition);
+  if (checked.right_definition && checked.report.faults.empty() && kind.name == Layout<LedgerRecord>::file_name) {
+    checked.entry_faults = ledger_faults(files);
+  }
+  return checked;
+}
+
+bool data_files_sound(platform::FileSystem& files, std::string& fault) {
+  for (const DataFileKind& kind : data_file_kinds()) {
+    const CheckedFile checked = check_data_file(files, kind);
+    if (checked.sound()) continue;
+    const auto& faults = !checked.report.faults.empty() ? checked.report.faults : checked.entry_faults;
+    const int status = checked.report.status;
+    fault = kind.name + ": " +
+            (status == recman::kFileNotFound   ? "missing"
+             : status == recman::kNotADataFile ? "not a data file"
+             : status != recman::kOk           ? "cannot be read"
+             : !checked.right_definition       ? "not a data file of its kind"
+                                               : faults.front());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace inv::data

@@ -1,0 +1,177 @@
+#include "stock/posting_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "stock/transaction_scripts.h"
+
+namespace inv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kCopied[] = {"MQINVMAS.DAT", "MQINVPUR.DAT", "MQINVSAL.DAT", "MQINVSPL.DAT",
+                               "MQINVLED.DAT", "MQINVTAS.DAT", "MQINVPCT.DAT"};
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace
+
+// Quantities and prices are binary fractions, but nothing relies on that:
+// the order of posting is the same in every run, so the figures of two runs
+// match to the bit.
+void fill_business(const WorkDir& dir, int scale) {
+  dir.write("MQINVTAS.DAT", tax_settings(0, 'Y', 'Y'));
+  std::vector<data::ItemRecord> items;
+  for (int i = 0; i < kRunItems; ++i) {
+    data::ItemRecord record = item("K" + std::to_string(1000 + i));
+    record.on_hand = (i % 4) * 7.5 - 5;
+    record.unit_cost = 1 + (i % 3) * 0.5;
+    record.last_cost = (i % 5 == 0) ? 0 : 2.25;
+    record.price = 9.99;
+    items.push_back(record);
+  }
+  std::vector<data::PurchaseRecord> purchases;
+  for (int i = 0; i < kRunPurchases * scale; ++i) {
+    purchases.push_back(purchase("K" + std::to_string(1000 + (i * 7) % kRunItems), 1 + i % 5, 1.1 + (i % 7) * 0.3,
+                                 "P" + std::to_string(i)));
+  }
+  std::vector<data::SaleRecord> sales;
+  for (int i = 0; i < kRunSales * scale; ++i) {
+    sales.push_back(
+        sale("K" + std::to_string(1000 + (i * 11) % kRunItems), 0.5 + i % 9, 3.3 + (i % 4), "S" + std::to_string(i)));
+  }
+  insert_records(dir, items);
+  insert_records(dir, purchases);
+  insert_records(dir, sales);
+}
+
+void copy_business(const WorkDir& from, const WorkDir& to) {
+  for (const char* name : kCopied) fs::copy_file(from.file(name), to.file(name), fs::copy_options::overwrite_existing);
+}
+
+void script_processing(Scenario& scenario, const std::function<void()>& mark) {
+  scenario.enter("1").type("4");
+  mark();
+  scenario.press(keys::kEnter);
+  mark();
+  scenario.enter("5").enter("2").enter("4");
+  mark();
+  leave_menus(scenario);
+}
+
+Child start_child(const WorkDir& dir, const ChildScript& script) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(pipe_ends[0]);
+    const int out = pipe_ends[1];
+    int status = 2;
+    try {
+      Scenario scenario(dir);
+      script(scenario, [&scenario, out] {
+        scenario.keys().check([out](const platform::Video&) {
+          const char mark = 'm';
+          if (::write(out, &mark, 1) != 1) ::_exit(3);
+        });
+      });
+      status = scenario.run();
+    } catch (...) {
+    }
+    // No destructors of the parent's objects: the directory belongs to it.
+    ::_exit(status);
+  }
+  ::close(pipe_ends[1]);
+  return {pid, pipe_ends[0]};
+}
+
+bool wait_for_mark(const Child& child) {
+  char mark;
+  return ::read(child.marks, &mark, 1) == 1;
+}
+
+int finish(const Child& child) {
+  ::close(child.marks);
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  return status;
+}
+
+void sleep_for(std::chrono::steady_clock::duration delay) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+  timespec wait{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (::nanosleep(&wait, &wait) != 0) {
+  }
+}
+
+std::chrono::steady_clock::duration time_between_marks(const WorkDir& dir, const ChildScript& script, int marks) {
+  const Child child = start_child(dir, script);
+  EXPECT_TRUE(wait_for_mark(child));
+  const auto start = std::chrono::steady_clock::now();
+  for (int mark = 1; mark < marks; ++mark) EXPECT_TRUE(wait_for_mark(child));
+  const auto taken = std::chrono::steady_clock::now() - start;
+  const int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return taken;
+}
+
+void kill_after(const WorkDir& dir, const ChildScript& script, std::chrono::steady_clock::duration delay) {
+  const Child child = start_child(dir, script);
+  EXPECT_TRUE(wait_for_mark(child));
+  sleep_for(delay);
+  ::kill(child.pid, SIGKILL);
+  finish(child);
+}
+
+void expect_ledger_agrees(const WorkDir& dir, int scale) { expect_ledger_agrees(dir.path(), scale); }
+
+void expect_ledger_agrees(const std::string& directory, int scale) {
+  const int purchases = kRunPurchases * scale, sales = kRunSales * scale;
+  std::multiset<std::string> entered, waiting;
+  std::map<std::string, std::string> last_after;
+  for (const data::LedgerRecord& entry : ledger_entries_at(directory)) {
+    entered.insert(trimmed(entry.reference));
+    last_after[entry.item_no] = item_bytes(entry.after);
+  }
+  for (const std::string& bytes : read_raw_records_at(directory, "MQINVPUR.DAT")) {
+    waiting.insert(trimmed(data::decode<data::PurchaseRecord>(as_bytes(bytes)).reference));
+  }
+  for (const std::string& bytes : read_raw_records_at(directory, "MQINVSAL.DAT")) {
+    waiting.insert(trimmed(data::decode<data::SaleRecord>(as_bytes(bytes)).reference));
+  }
+  int both = 0, neither = 0, twice = 0;
+  for (int i = 0; i < purchases + sales; ++i) {
+    const bool purchase = i < purchases;
+    const std::string reference = (purchase ? "P" : "S") + std::to_string(purchase ? i : i - purchases);
+    const std::size_t entries = entered.count(reference);
+    twice += entries > 1 ? 1 : 0;
+    both += entries > 0 && waiting.count(reference) > 0 ? 1 : 0;
+    neither += entries == 0 && waiting.count(reference) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(entered.size() + waiting.size(), static_cast<std::size_t>(purchases + sales));
+  EXPECT_EQ(twice, 0) << "transactions with more than one entry";
+  EXPECT_EQ(both, 0) << "transactions waiting with an entry";
+  EXPECT_EQ(neither, 0) << "transactions gone without an entry";
+  for (const std::string& bytes : read_raw_records_at(directory, "MQINVMAS.DAT")) {
+    const auto last = last_after.find(bytes.substr(0, 12));
+    if (last != last_after.end()) {
+      EXPECT_EQ(last->second, bytes) << "item " << bytes.substr(0, 12);
+    }
+  }
+}
+
+}  // namespace inv::test

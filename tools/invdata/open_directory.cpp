@@ -1,0 +1,56 @@
+#include "open_directory.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "data/backups.h"
+#include "platform/failure.h"
+
+namespace inv::invdata {
+
+std::unique_ptr<platform::FileLock> hold_in_use(platform::FileSystem& files, const std::string& directory) {
+  auto lock = data::hold_files_in_use(files);
+  if (!lock) throw std::runtime_error(directory + ": a restore is putting the files back; try again when it is done");
+  return lock;
+}
+
+int reporting_failures(const char* command, const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const platform::Failure& failure) {
+    std::cerr << "invdata " << command << ": " << failure.what() << " (failure " << failure.code() << ")\n";
+  } catch (const std::exception& error) {
+    std::cerr << "invdata " << command << ": " << error.what() << "\n";
+  }
+  return 1;
+}
+
+OpenDirectory::OpenDirectory(const std::string& directory)
+    : files_(directory), in_use_(hold_in_use(files_, directory)), manager_(files_), data_(manager_) {}
+
+OpenDirectory::~OpenDirectory() {
+  for (data::DataFile* file :
+       {static_cast<data::DataFile*>(&data_.items), static_cast<data::DataFile*>(&data_.sales),
+        static_cast<data::DataFile*>(&data_.purchases), static_cast<data::DataFile*>(&data_.suppliers),
+        static_cast<data::DataFile*>(&data_.ledger)}) {
+    data_.close(*file);
+  }
+  data_.stop();
+}
+
+void OpenDirectory::open(data::DataFile& file) {
+  const int status = &file == &data_.ledger ? data::open_ledger(data_, files_) : data_.open(file);
+  if (status != recman::kOk) {
+    throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " + std::to_string(status) + ")");
+  }
+}
+
+void OpenDirectory::open_all() {
+  open(data_.items);
+  open(data_.sales);
+  open(data_.purchases);
+  open(data_.suppliers);
+  open(data_.ledger);
+}
+
+}  // namespace inv::invdata
