@@ -113,10 +113,10 @@ double run_program_posting(const std::string& dir, std::vector<std::string>& ite
   stock::post_sales(session);
   const double seconds = seconds_since(start);
   check(data.get_first(data.purchases) != 0 && data.get_first(data.sales) != 0, "transaction files emptied");
-  for (int status = data.get_first(data.items); status == 0; status = data.get_next(data.items)) {
+  for (recman::Status status = data.get_first(data.items); status == 0; status = data.get_next(data.items)) {
     items_after.emplace_back(data.items.buffer.begin(), data.items.buffer.end());
   }
-  for (int status = data.get_first(data.ledger); status == 0; status = data.get_next(data.ledger)) {
+  for (recman::Status status = data.get_first(data.ledger); status == 0; status = data.get_next(data.ledger)) {
     ledger_after.emplace_back(data.ledger.buffer.begin(), data.ledger.buffer.end());
   }
   data.close(data.sales);

@@ -86,7 +86,7 @@ class Manager {
   // Returns a sum of bytes, so that the reading cannot be left out.
   std::size_t scan() {
     std::size_t records = 0, check = 0;
-    for (int status = call(recman::kGetFirst); status == recman::kOk; status = call(recman::kGetNext)) {
+    for (recman::Status status = call(recman::kGetFirst); status == recman::kOk; status = call(recman::kGetNext)) {
       ++records;
       check += buffer_[20];
     }
@@ -95,7 +95,7 @@ class Manager {
   }
 
  private:
-  int call(int operation) { return manager_.call(operation, position_, buffer_, length_, key_, 0); }
+  recman::Status call(int operation) { return manager_.call(operation, position_, buffer_, length_, key_, 0); }
 
   platform::DirectoryFiles files_;
   recman::RecordManager manager_;

@@ -51,11 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data::DataFiles records(manager);
   auto& items = records.items;
   try {
-    const int opened = records.open(items);
+    const recman::Status opened = records.open(items);
     if (sound) FUZZ_REQUIRE(opened == recman::kOk);
     if (opened == recman::kOk) {
       std::int64_t walked = 0;
-      for (int status = records.get_first(items); status == 0 && walked < 10000; status = records.get_next(items)) {
+      for (recman::Status status = records.get_first(items); status == 0 && walked < 10000;
+           status = records.get_next(items)) {
         FUZZ_REQUIRE(items.data_length == items.record_length);
         // Opening checks a file only cheaply: a key that disagrees with its
         // record's bytes is for the thorough check to find.
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       items.working.on_hand = 1;
       const bool present = records.get_equal(items, items.working.item_no) == recman::kOk;
       items.store_all();
-      const int inserted = present ? recman::kDuplicateKey : records.insert(items);
+      const recman::Status inserted = present ? recman::kDuplicateKey : records.insert(items);
       if (sound && !present) {
         FUZZ_REQUIRE(inserted == recman::kOk);
         FUZZ_REQUIRE(records.get_equal(items, items.working.item_no) == recman::kOk);

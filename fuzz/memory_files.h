@@ -19,7 +19,7 @@ class MemoryFiles : public platform::FileSystem {
   platform::FileRead read(const std::string& name) override {
     auto it = files.find(name);
     if (it == files.end()) return {platform::kFileNotFound, {}};
-    return {0, it->second};
+    return {platform::kNone, it->second};
   }
   void replace(const std::string& name, std::string_view contents) override { files[name] = contents; }
   void append(const std::string& name, std::string_view bytes) override { files[name] += bytes; }

@@ -59,18 +59,19 @@ std::string copy_settings(platform::FileSystem& files, const std::string& folder
     const platform::FileRead read = files.read(settings.name);
     if (read.failure == platform::kFileNotFound) continue;
     if (read.failure != 0)
-      return std::string(settings.name) + " cannot be read (failure " + std::to_string(read.failure) + ")";
+      return std::string(settings.name) + " cannot be read (failure " + std::to_string(platform::number(read.failure)) +
+             ")";
     copies.replace(settings.name, read.bytes);
   }
   return {};
 }
 
-std::string copy_problem(int status) {
+std::string copy_problem(recman::Status status) {
   switch (status) {
     case recman::kFileExists: return "a copy is there already";
     case recman::kFileNotFound: return "its folder is missing";
     case recman::kTransactionError: return "another station held the files too long";
-    default: return "the data files cannot be copied (status " + std::to_string(status) + ")";
+    default: return "the data files cannot be copied (status " + std::to_string(recman::number(status)) + ")";
   }
 }
 
@@ -131,7 +132,7 @@ std::string take_backup(DataFiles& data, platform::FileSystem& files, const std:
     platform::remove_path(building);  // left by a backup that was broken off
     platform::make_directory(building);
     std::string problem;
-    if (const int status = data.back_up(building); status != recman::kOk) problem = copy_problem(status);
+    if (const recman::Status status = data.back_up(building); status != recman::kOk) problem = copy_problem(status);
     if (problem.empty()) problem = copy_settings(files, building);
     if (problem.empty()) {
       platform::DirectoryFiles copy(building);

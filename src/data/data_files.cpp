@@ -11,7 +11,7 @@ DataFile::DataFile(const char* file_name, std::size_t length, std::size_t key_le
   position.fill(' ');
 }
 
-int DataFiles::call(int operation, DataFile& file) {
+recman::Status DataFiles::call(int operation, DataFile& file) {
   return manager_.call(operation, file.position, file.buffer, file.data_length, file.key, 0);
 }
 
@@ -20,11 +20,11 @@ void DataFiles::set_key(DataFile& file, std::string_view key) {
   std::copy_n(key.begin(), std::min(key.size(), file.key.size()), file.key.begin());
 }
 
-int DataFiles::open(DataFile& file) {
+recman::Status DataFiles::open(DataFile& file) {
   // Open takes the file name in the key buffer.
   std::vector<std::uint8_t> name(file.name.begin(), file.name.end());
   file.data_length = 0;
-  const int status = manager_.call(recman::kOpen, file.position, file.buffer, file.data_length, name, 0);
+  const recman::Status status = manager_.call(recman::kOpen, file.position, file.buffer, file.data_length, name, 0);
   if (status == recman::kOk && file.data_length != file.record_length) {
     // A data file of another shape is not ours.
     close(file);
@@ -33,17 +33,17 @@ int DataFiles::open(DataFile& file) {
   return status;
 }
 
-int DataFiles::get_equal(DataFile& file, std::string_view key) {
+recman::Status DataFiles::get_equal(DataFile& file, std::string_view key) {
   set_key(file, key);
   return call(recman::kGetEqual, file);
 }
 
-int DataFiles::get_greater_or_equal(DataFile& file, std::string_view key) {
+recman::Status DataFiles::get_greater_or_equal(DataFile& file, std::string_view key) {
   set_key(file, key);
   return call(recman::kGetGreaterOrEqual, file);
 }
 
-int DataFiles::get_less_or_equal(DataFile& file, std::string_view key) {
+recman::Status DataFiles::get_less_or_equal(DataFile& file, std::string_view key) {
   set_key(file, key);
   return call(recman::kGetLessOrEqual, file);
 }
@@ -61,13 +61,13 @@ std::int64_t DataFiles::count(DataFile& file, std::string_view low, std::string_
   return manager_.count(file.position, from, to, records) == recman::kOk ? records : 0;
 }
 
-int DataFiles::transaction(int operation) {
+recman::Status DataFiles::transaction(int operation) {
   std::array<std::uint8_t, recman::kPositionBlockSize> position{};
   std::uint16_t length = 0;
   return manager_.call(operation, position, {}, length, {}, 0);
 }
 
-int DataFiles::stop() { return transaction(recman::kStop); }
+recman::Status DataFiles::stop() { return transaction(recman::kStop); }
 
 std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
   std::vector<CreatedFile> created;
@@ -77,16 +77,16 @@ std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
   return created;
 }
 
-int open_ledger(DataFiles& data, const platform::FileSystem& files) {
-  const int status = data.open(data.ledger);
+recman::Status open_ledger(DataFiles& data, const platform::FileSystem& files) {
+  const recman::Status status = data.open(data.ledger);
   if (status != recman::kFileNotFound) return status;
-  const int created = recman::create_data_file(files.path(data.ledger.name), definition_of<LedgerRecord>());
+  const recman::Status created = recman::create_data_file(files.path(data.ledger.name), definition_of<LedgerRecord>());
   // Another station may have made it meanwhile.
   if (created != recman::kOk && created != recman::kFileExists) return status;
   return data.open(data.ledger);
 }
 
-int make_missing_ledger(const platform::FileSystem& files) {
+recman::Status make_missing_ledger(const platform::FileSystem& files) {
   recman::FileDefinition items;
   if (recman::read_definition(files.path(Layout<ItemRecord>::file_name), items) == recman::kFileNotFound) {
     return recman::kFileNotFound;

@@ -57,20 +57,20 @@ class DataFiles {
   RecordFile<LedgerRecord> ledger;
 
   // One record manager call with the file's buffers; returns the status.
-  int call(int operation, DataFile& file);
+  recman::Status call(int operation, DataFile& file);
   // Stores a key text into the file's key buffer (left-aligned, blank-filled, cut).
   static void set_key(DataFile& file, std::string_view key);
 
-  int open(DataFile& file);
-  int close(DataFile& file) { return call(recman::kClose, file); }
-  int insert(DataFile& file) { return call(recman::kInsert, file); }
-  int update(DataFile& file) { return call(recman::kUpdate, file); }
-  int remove(DataFile& file) { return call(recman::kDelete, file); }
-  int get_first(DataFile& file) { return call(recman::kGetFirst, file); }
-  int get_next(DataFile& file) { return call(recman::kGetNext, file); }
-  int get_equal(DataFile& file, std::string_view key);
-  int get_greater_or_equal(DataFile& file, std::string_view key);
-  int get_less_or_equal(DataFile& file, std::string_view key);
+  recman::Status open(DataFile& file);
+  recman::Status close(DataFile& file) { return call(recman::kClose, file); }
+  recman::Status insert(DataFile& file) { return call(recman::kInsert, file); }
+  recman::Status update(DataFile& file) { return call(recman::kUpdate, file); }
+  recman::Status remove(DataFile& file) { return call(recman::kDelete, file); }
+  recman::Status get_first(DataFile& file) { return call(recman::kGetFirst, file); }
+  recman::Status get_next(DataFile& file) { return call(recman::kGetNext, file); }
+  recman::Status get_equal(DataFile& file, std::string_view key);
+  recman::Status get_greater_or_equal(DataFile& file, std::string_view key);
+  recman::Status get_less_or_equal(DataFile& file, std::string_view key);
   // How many records the file holds, and how many of them have keys from
   // `low` (blank-filled like a key) to `high` (as it stands, so a key that
   // `high` only begins is left out): the totals that long work counts
@@ -78,16 +78,16 @@ class DataFiles {
   std::int64_t count(DataFile& file);
   std::int64_t count(DataFile& file, std::string_view low, std::string_view high);
   // Transactions span every open file.
-  int begin_transaction() { return transaction(recman::kBeginTransaction); }
-  int end_transaction() { return transaction(recman::kEndTransaction); }
-  int abort_transaction() { return transaction(recman::kAbortTransaction); }
+  recman::Status begin_transaction() { return transaction(recman::kBeginTransaction); }
+  recman::Status end_transaction() { return transaction(recman::kEndTransaction); }
+  recman::Status abort_transaction() { return transaction(recman::kAbortTransaction); }
   // Copies every open file into a folder, all as they stood at one moment
   // (see recman::RecordManager::back_up).
-  int back_up(const std::string& folder) { return manager_.back_up(folder); }
-  int stop();
+  recman::Status back_up(const std::string& folder) { return manager_.back_up(folder); }
+  recman::Status stop();
 
  private:
-  int transaction(int operation);
+  recman::Status transaction(int operation);
   recman::RecordManager& manager_;
 };
 
@@ -100,7 +100,7 @@ recman::FileDefinition definition_of() {
 
 struct CreatedFile {
   std::string name;
-  int status;  // of recman::create_data_file: kOk, or kFileExists when it was there already
+  recman::Status status;  // of recman::create_data_file: kOk, or kFileExists when it was there already
 };
 // Makes the five empty data files where `files` keeps its files; an existing
 // file is left as it is.
@@ -109,12 +109,12 @@ std::vector<CreatedFile> create_data_files(const platform::FileSystem& files);
 // Opens the ledger, making it empty first when it is missing: a directory
 // made before the ledger existed gets one the first time it is opened. The
 // only data file the program makes itself. Returns the status of the Open.
-int open_ledger(DataFiles& data, const platform::FileSystem& files);
+recman::Status open_ledger(DataFiles& data, const platform::FileSystem& files);
 
 // Makes the ledger of a directory that holds an item master but no ledger,
 // for the utility's commands that read a directory's files without opening
 // them. Returns kOk when it made one, kFileExists when there was one, and
 // kFileNotFound when the directory has no item master.
-int make_missing_ledger(const platform::FileSystem& files);
+recman::Status make_missing_ledger(const platform::FileSystem& files);
 
 }  // namespace inv::data

@@ -20,8 +20,8 @@ DataFileKind kind_of() {
 std::vector<std::string> ledger_faults(platform::FileSystem& files) {
   recman::RecordManager manager(files);
   DataFiles data(manager);
-  if (const int status = data.open(data.ledger); status != recman::kOk) {
-    return {"cannot be opened (status " + std::to_string(status) + ")"};
+  if (const recman::Status status = data.open(data.ledger); status != recman::kOk) {
+    return {"cannot be opened (status " + std::to_string(recman::number(status)) + ")"};
   }
   std::vector<std::string> faults = check_ledger(data, data.ledger);
   data.close(data.ledger);
@@ -54,7 +54,7 @@ bool data_files_sound(platform::FileSystem& files, std::string& fault) {
     const CheckedFile checked = check_data_file(files, kind);
     if (checked.sound()) continue;
     const auto& faults = !checked.report.faults.empty() ? checked.report.faults : checked.entry_faults;
-    const int status = checked.report.status;
+    const recman::Status status = checked.report.status;
     fault = kind.name + ": " +
             (status == recman::kFileNotFound   ? "missing"
              : status == recman::kNotADataFile ? "not a data file"

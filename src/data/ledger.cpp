@@ -54,9 +54,9 @@ void put_image(std::span<std::uint8_t> bytes, std::size_t image, std::span<const
   std::memcpy(bytes.data() + Ledger::images()[image].offset, item.data(), item.size());
 }
 
-[[noreturn]] void refused(const std::string& what, int status) {
-  throw platform::Failure(platform::kBadFileFormat,
-                          std::string(Ledger::file_name) + ": " + what + " (status " + std::to_string(status) + ")");
+[[noreturn]] void refused(const std::string& what, recman::Status status) {
+  throw platform::Failure(platform::kBadFileFormat, std::string(Ledger::file_name) + ": " + what + " (status " +
+                                                        std::to_string(recman::number(status)) + ")");
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ std::optional<std::uint64_t> last_issued_number(DataFiles& files, DataFile& ledg
   }
   std::uint64_t highest = 0;
   const auto& spec = field(&LedgerRecord::sequence);
-  int status = files.get_first(ledger);
+  recman::Status status = files.get_first(ledger);
   for (; status == recman::kOk; status = files.get_next(ledger)) {
     const auto number = sequence_number(read_text(ledger.buffer, {spec.offset, spec.width}));
     if (!number) return std::nullopt;
@@ -111,7 +111,7 @@ std::optional<std::uint64_t> last_issued_number(DataFiles& files, DataFile& ledg
   return highest;
 }
 
-int raise_last_issued(DataFiles& files, DataFile& ledger, std::uint64_t number) {
+recman::Status raise_last_issued(DataFiles& files, DataFile& ledger, std::uint64_t number) {
   if (files.get_equal(ledger, ledger_own_key()) != recman::kOk) return recman::kOk;
   const auto last = own_record_number(ledger.buffer);
   if (last && *last >= number) return recman::kOk;
@@ -148,7 +148,7 @@ void LedgerWriter::add(LedgerKind kind, std::string_view item_no, std::span<cons
   put(bytes, &LedgerRecord::cost_of_sales, movement.cost_of_sales);
   put_image(bytes, 0, before);
   put_image(bytes, 1, after);
-  if (const int status = files_.insert(ledger); status != recman::kOk) {
+  if (const recman::Status status = files_.insert(ledger); status != recman::kOk) {
     refused("entry " + sequence_text(number) + " cannot be added", status);
   }
 }
@@ -157,7 +157,7 @@ void LedgerWriter::finish() {
   if (!last_issued_) return;  // nothing was added
   auto& ledger = files_.ledger;
   const double last = static_cast<double>(*last_issued_);
-  int status = recman::kOk;
+  recman::Status status = recman::kOk;
   if (own_record_found_ && files_.get_equal(ledger, ledger_own_key()) == recman::kOk) {
     put(ledger.buffer, &LedgerRecord::quantity, last);
     status = files_.update(ledger);
@@ -232,7 +232,7 @@ std::vector<std::string> check_ledger(DataFiles& files, DataFile& ledger) {
   const auto& item_no = field(&LedgerRecord::item_no);
   std::vector<std::uint64_t> numbers;
   std::optional<std::uint64_t> own_last;
-  int status = files.get_first(ledger);
+  recman::Status status = files.get_first(ledger);
   for (; status == recman::kOk; status = files.get_next(ledger)) {
     const std::string number_text = read_text(ledger.buffer, {sequence.offset, sequence.width});
     if (const std::string wrong = ledger_record_fault(ledger.buffer); !wrong.empty()) {
@@ -247,7 +247,7 @@ std::vector<std::string> check_ledger(DataFiles& files, DataFile& ledger) {
       numbers.push_back(number);
     }
   }
-  if (status != recman::kEndOfFile) fault("reading stopped at status " + std::to_string(status));
+  if (status != recman::kEndOfFile) fault("reading stopped at status " + std::to_string(recman::number(status)));
   std::sort(numbers.begin(), numbers.end());
   for (auto repeat = std::adjacent_find(numbers.begin(), numbers.end()); repeat != numbers.end();
        repeat = std::adjacent_find(std::upper_bound(repeat, numbers.end(), *repeat), numbers.end())) {

@@ -85,7 +85,7 @@ std::optional<std::uint64_t> last_issued_number(DataFiles& files, DataFile& ledg
 
 // Raises the last number issued in the ledger's own record, when it has one,
 // to at least `number`; for entries added from elsewhere. Returns the status.
-int raise_last_issued(DataFiles& files, DataFile& ledger, std::uint64_t number);
+recman::Status raise_last_issued(DataFiles& files, DataFile& ledger, std::uint64_t number);
 
 // What is wrong with one ledger record taken by itself: a number that is
 // not twelve digits, a kind, date or time that no entry has, an item image

@@ -16,17 +16,17 @@ void message_box(Session& session, std::string_view message) {
   session.ui.run_prompt({&field, 1});
 }
 
-std::string failure_message(int code) {
+std::string failure_message(platform::FailureCode code) {
   switch (code) {
     case platform::kDeviceFault: return "DEVICE NOT READY ERROR!";
     case platform::kOutOfPaper: return "PRINTER ERROR DETECTED!";
     case platform::kFileNotFound: return "FILE NOT FOUND!";
     case platform::kDiskFull: return "DISK FULL ERROR!";
-    default: return "ERROR  " + std::to_string(code) + " HAS OCCURRED!";
+    default: return "ERROR  " + std::to_string(platform::number(code)) + " HAS OCCURRED!";
   }
 }
 
-void general_error_handling(Session& session, int code) {
+void general_error_handling(Session& session, platform::FailureCode code) {
   session.video().clear();
   message_box(session, failure_message(code));
 }

@@ -7,16 +7,17 @@
 #include <string_view>
 
 #include "data/session.h"
+#include "platform/failure.h"
 
 namespace inv::data {
 
 void message_box(Session& session, std::string_view message);
 
 // The message the general error handling shows for a failure code.
-std::string failure_message(int code);
+std::string failure_message(platform::FailureCode code);
 
 // Clears the screen and shows the failure's message in the message box;
 // the caller then ends the program.
-void general_error_handling(Session& session, int code);
+void general_error_handling(Session& session, platform::FailureCode code);
 
 }  // namespace inv::data

@@ -15,7 +15,7 @@ constexpr std::size_t kHeaderSize = 7;
 enum LoadStep : int { kReadingFile = 100, kReadingHeader = 110, kCheckingSignature = 120, kReadingData = 130 };
 
 struct LoadFailure {
-  int code;
+  platform::FailureCode code;
   int step;
 };
 
@@ -54,7 +54,8 @@ void FormEngine::load_screen_image(std::string_view name) {
   if (failure->code == platform::kFileNotFound) {
     video.write(" File " + file_name + " not found in current directory ");
   } else {
-    video.write("Error !!! " + std::to_string(failure->code) + " at line " + std::to_string(failure->step));
+    video.write("Error !!! " + std::to_string(platform::number(failure->code)) + " at line " +
+                std::to_string(failure->step));
     video.new_line();
   }
 }

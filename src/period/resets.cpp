@@ -87,7 +87,7 @@ Outcome reset_every_item(data::Session& session, const Reset& reset, ui::Progres
     files.abort_transaction();
     return Outcome::kNoBackup;
   }
-  int status = files.get_first(items);
+  recman::Status status = files.get_first(items);
   for (; status == recman::kOk; status = files.get_next(items)) {
     progress.step();
     items.decode();

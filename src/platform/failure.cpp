@@ -1,14 +1,17 @@
 #include "platform/failure.h"
 
 #include <cerrno>
+#include <ostream>
 
 namespace inv::platform {
 
-Failure::Failure(int code, const std::string& detail)
-    : std::runtime_error("failure " + std::to_string(code) + (detail.empty() ? "" : ": " + detail)),
+std::ostream& operator<<(std::ostream& out, FailureCode code) { return out << number(code); }
+
+Failure::Failure(FailureCode code, const std::string& detail)
+    : std::runtime_error("failure " + std::to_string(number(code)) + (detail.empty() ? "" : ": " + detail)),
       code_(code) {}
 
-int failure_code_for_errno(int error_number) {
+FailureCode failure_code_for_errno(int error_number) {
   switch (error_number) {
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;

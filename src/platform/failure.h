@@ -3,13 +3,17 @@
 // at the top of the program catches it, shows its message and ends the run.
 #pragma once
 
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 
 namespace inv::platform {
 
-// Failure codes, as the general error handling knows them.
-enum FailureCode : int {
+// Failure codes, as the general error handling knows them. A type of their
+// own: the record manager's statuses share some of the names with other
+// numbers, and one is never taken for the other.
+enum class FailureCode : int {
+  kNone = 0,  // no failure (FileRead)
   kPrinterTimeout = 24,
   kDeviceFault = 25,
   kOutOfPaper = 27,
@@ -24,17 +28,24 @@ enum FailureCode : int {
   kAccessDenied = 75,
   kPathNotFound = 76,
 };
+// The names stand in the namespace as well; their type stays FailureCode.
+using enum FailureCode;
+
+// A failure code is shown, and may be compared, as its number.
+constexpr int number(FailureCode code) { return static_cast<int>(code); }
+constexpr bool operator==(FailureCode code, int value) { return number(code) == value; }
+std::ostream& operator<<(std::ostream& out, FailureCode code);
 
 class Failure : public std::runtime_error {
  public:
-  explicit Failure(int code, const std::string& detail = {});
-  int code() const { return code_; }
+  explicit Failure(FailureCode code, const std::string& detail = {});
+  FailureCode code() const { return code_; }
 
  private:
-  int code_;
+  FailureCode code_;
 };
 
 // Maps an errno value of a failed file operation to its failure code.
-int failure_code_for_errno(int error_number);
+FailureCode failure_code_for_errno(int error_number);
 
 }  // namespace inv::platform

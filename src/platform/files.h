@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace inv::platform {
 
 struct FileRead {
-  int failure = 0;  // 0 when the file was read, else its failure code
+  FailureCode failure = kNone;  // kNone when the file was read
   std::string bytes;
 };
 

@@ -17,7 +17,7 @@ struct FileReport {
   // kOk when the file is one of ours and could be read through; otherwise
   // kFileNotFound, kNotADataFile or kIoError, with what could be learnt in
   // faults.
-  int status = kOk;
+  Status status = kOk;
   FileDefinition definition;
   std::int64_t records = 0;
   std::vector<std::string> faults;  // none when the file is sound

@@ -82,7 +82,7 @@ bool has_unfinished_journal(const std::string& path) {
   return ::stat((path + "-journal").c_str(), &journal) == 0 && journal.st_size > 0;
 }
 
-int status_of_read_error(int result) {
+Status status_of_read_error(int result) {
   switch (result & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
@@ -99,7 +99,7 @@ bool sound_definition(const FileDefinition& d) {
          d.key_length <= kLongestKey && d.key_offset >= 0 && d.key_offset <= d.record_length - d.key_length;
 }
 
-int probe_data_file(const std::string& path) {
+Status probe_data_file(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kIoError;
@@ -133,7 +133,7 @@ int probe_data_file(const std::string& path) {
   return kOk;
 }
 
-int read_schema_definition(sqlite3* db, const std::string& schema, FileDefinition& definition) {
+Status read_schema_definition(sqlite3* db, const std::string& schema, FileDefinition& definition) {
   const std::string prefix = quoted(schema) + ".";
   int result = SQLITE_OK;
   Statement read = prepare(
@@ -236,7 +236,7 @@ void write_empty_tables(const std::string& path, const FileDefinition& definitio
                           std::string(definition.duplicates ? kDuplicatesIndex : kUniqueIndex) + ";\nCOMMIT;";
   result = execute(db.get(), sql.c_str());
   if (result != SQLITE_OK) {
-    const int code = failure_code_of(db.get(), result, path, "main");
+    const platform::FailureCode code = failure_code_of(db.get(), result, path, "main");
     const std::string message = sqlite3_errmsg(db.get());
     execute(db.get(), "ROLLBACK");
     throw platform::Failure(code, path + ": " + message);
@@ -246,7 +246,7 @@ void write_empty_tables(const std::string& path, const FileDefinition& definitio
 
 }  // namespace
 
-int create_data_file(const std::string& path, const FileDefinition& definition) {
+Status create_data_file(const std::string& path, const FileDefinition& definition) {
   if (!sound_definition(definition)) return kInvalidOperation;
 
   // The name is taken first, so that no other file can appear under it while
@@ -286,8 +286,8 @@ int create_data_file(const std::string& path, const FileDefinition& definition) 
   return kOk;
 }
 
-int read_definition(const std::string& path, FileDefinition& definition) {
-  const int probed = probe_data_file(path);
+Status read_definition(const std::string& path, FileDefinition& definition) {
+  const Status probed = probe_data_file(path);
   if (probed != kOk) return probed;
   int result = SQLITE_OK;
   // Read-write, so that a journal left by an interrupted writer is rolled

@@ -44,10 +44,10 @@ bool sound_definition(const FileDefinition& definition);
 // shorter than its header says), or kIoError when it cannot be read. The
 // file is read through SQLite's own file layer, which keeps the process's
 // locks on a file that another connection of this process holds.
-int probe_data_file(const std::string& path);
+Status probe_data_file(const std::string& path);
 
 // Reads the definition of the data file attached to db as `schema` and checks
 // that the file holds exactly our tables: kOk, kNotADataFile or kIoError.
-int read_schema_definition(sqlite3* db, const std::string& schema, FileDefinition& definition);
+Status read_schema_definition(sqlite3* db, const std::string& schema, FileDefinition& definition);
 
 }  // namespace inv::recman

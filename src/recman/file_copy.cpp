@@ -31,7 +31,7 @@ std::string schema_of(std::size_t i) { return i == 0 ? "main" : "c" + std::to_st
 // read transaction. Attaching a file reads its schema, which takes its lock
 // for a moment, so attaching is part of an attempt too. Returns kOk, or
 // kTransactionError when a writer stands in the way past the whole wait.
-int hold_all(const std::vector<FileCopy>& files, Connection& db) {
+Status hold_all(const std::vector<FileCopy>& files, Connection& db) {
   for (int waited = 0;; waited += kAttemptMilliseconds + kPauseMilliseconds) {
     int result = SQLITE_OK;
     db = open_connection(files.front().path, SQLITE_OPEN_READONLY, result);
@@ -57,7 +57,7 @@ int hold_all(const std::vector<FileCopy>& files, Connection& db) {
 }
 
 // Writes the attached file `schema` of db into a new file at `path`.
-int write_copy(sqlite3* db, const std::string& schema, const std::string& path) {
+Status write_copy(sqlite3* db, const std::string& schema, const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return kFileExists;
@@ -81,12 +81,12 @@ int write_copy(sqlite3* db, const std::string& schema, const std::string& path) 
 
 }  // namespace
 
-int copy_at_one_moment(const std::vector<FileCopy>& files) {
+Status copy_at_one_moment(const std::vector<FileCopy>& files) {
   if (files.empty()) return kOk;
   Connection db;
-  if (const int held = hold_all(files, db); held != kOk) return held;
+  if (const Status held = hold_all(files, db); held != kOk) return held;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (const int written = write_copy(db.get(), schema_of(i), files[i].copy); written != kOk) return written;
+    if (const Status written = write_copy(db.get(), schema_of(i), files[i].copy); written != kOk) return written;
   }
   execute(db.get(), "ROLLBACK");
   return kOk;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "recman/record_manager.h"
+
 namespace inv::recman {
 
 struct FileCopy {
@@ -19,6 +21,6 @@ struct FileCopy {
 // Returns kOk, kFileExists when a copy is there already, kFileNotFound when
 // its directory is missing, kTransactionError when a writer holds the files
 // past the wait; a failure of the disk throws platform::Failure.
-int copy_at_one_moment(const std::vector<FileCopy>& files);
+Status copy_at_one_moment(const std::vector<FileCopy>& files);
 
 }  // namespace inv::recman

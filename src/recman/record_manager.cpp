@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "recman/store.h"
 
 namespace inv::recman {
+
+std::ostream& operator<<(std::ostream& out, Status status) { return out << number(status); }
+
 namespace {
 
 // Get Next reads the following records in batches: small after a position
@@ -122,41 +126,41 @@ class RecordManager::Impl {
   explicit Impl(std::unique_ptr<Store> store) : store_(std::move(store)), token_(make_token()) {}
   ~Impl() { shut_down(); }
 
-  int call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
-           std::span<std::uint8_t> key, int key_number);
+  Status call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
+              std::span<std::uint8_t> key, int key_number);
   // Counts with the file open in the block: a status.
   template <class Counting>
-  int count(std::span<const std::uint8_t> block, Counting counting) {
+  Status count(std::span<const std::uint8_t> block, Counting counting) {
     if (stopped_) return kNotLoaded;
     if (block.size() < kPositionBlockSize) return kShortPositionBlock;
     Cursor* cursor = cursor_of(block);
     return cursor == nullptr ? kFileNotOpen : counting(*cursor->file->stored);
   }
-  int back_up(const std::string& directory) {
+  Status back_up(const std::string& directory) {
     if (stopped_) return kNotLoaded;
     return store_->copy_files(directory);
   }
 
  private:
-  int open(std::span<std::uint8_t> block, std::uint16_t& length, std::span<const std::uint8_t> key);
-  int close(std::span<std::uint8_t> block);
-  int insert(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length, std::span<std::uint8_t> key);
-  int update(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length);
-  int remove(Cursor& cursor);
-  int get(Cursor& cursor, int operation, std::span<std::uint8_t> data, std::uint16_t& length,
-          std::span<std::uint8_t> key);
-  int get_next(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length, std::span<std::uint8_t> key);
-  int abort_transaction();
+  Status open(std::span<std::uint8_t> block, std::uint16_t& length, std::span<const std::uint8_t> key);
+  Status close(std::span<std::uint8_t> block);
+  Status insert(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length, std::span<std::uint8_t> key);
+  Status update(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length);
+  Status remove(Cursor& cursor);
+  Status get(Cursor& cursor, int operation, std::span<std::uint8_t> data, std::uint16_t& length,
+             std::span<std::uint8_t> key);
+  Status get_next(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length, std::span<std::uint8_t> key);
+  Status abort_transaction();
 
   Cursor* cursor_of(std::span<const std::uint8_t> block);
   OpenFile& file_for(StoredFile& stored);
-  int read_ahead(Cursor& cursor);
+  Status read_ahead(Cursor& cursor);
   void shut_down();
 
   // Runs a write of the store. A store that throws has undone the write, and
   // the transaction it was part of, in every file.
   template <class Write>
-  int written(Write write) {
+  Status written(Write write) {
     try {
       return write();
     } catch (...) {
@@ -247,8 +251,8 @@ class RecordsAhead final : public RowSink {
 
 }  // namespace
 
-int RecordManager::Impl::call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data,
-                              std::uint16_t& length, std::span<std::uint8_t> key, int key_number) {
+Status RecordManager::Impl::call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data,
+                                 std::uint16_t& length, std::span<std::uint8_t> key, int key_number) {
   if (stopped_) return kNotLoaded;
   if (block.size() < kPositionBlockSize) return kShortPositionBlock;
   if (!is_known(operation)) return kInvalidOperation;
@@ -294,14 +298,15 @@ OpenFile& RecordManager::Impl::file_for(StoredFile& stored) {
   return *open_files_.emplace_back(std::move(file));
 }
 
-int RecordManager::Impl::open(std::span<std::uint8_t> block, std::uint16_t& length, std::span<const std::uint8_t> key) {
+Status RecordManager::Impl::open(std::span<std::uint8_t> block, std::uint16_t& length,
+                                 std::span<const std::uint8_t> key) {
   if (cursor_of(block) != nullptr) return kInvalidOperation;  // this block has a file open
   const auto end = std::find_if(key.begin(), key.end(), [](std::uint8_t c) { return c == ' ' || c == 0; });
   const std::string name(key.begin(), end);
   if (name.empty()) return kFileNotFound;
 
   StoredFile* stored = nullptr;
-  if (const int status = store_->open(name, stored); status != kOk) return status;
+  if (const Status status = store_->open(name, stored); status != kOk) return status;
   OpenFile& file = file_for(*stored);
   ++file.users;
 
@@ -320,7 +325,7 @@ int RecordManager::Impl::open(std::span<std::uint8_t> block, std::uint16_t& leng
   return kOk;
 }
 
-int RecordManager::Impl::close(std::span<std::uint8_t> block) {
+Status RecordManager::Impl::close(std::span<std::uint8_t> block) {
   Cursor* cursor = cursor_of(block);
   if (cursor == nullptr) return kFileNotOpen;
   const Handle handle = read_handle(block);
@@ -342,14 +347,14 @@ void RecordManager::Impl::shut_down() {
   store_->shut_down();
 }
 
-int RecordManager::Impl::insert(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length,
-                                std::span<std::uint8_t> key) {
+Status RecordManager::Impl::insert(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length,
+                                   std::span<std::uint8_t> key) {
   OpenFile& file = *cursor.file;
   if (!buffer_holds_record(file, data, length)) return kDataBufferTooShort;
   const auto record = data.first(file.record_length());
   const auto record_key = record.subspan(file.key_offset(), file.key_length());
   std::int64_t seq = 0;
-  const int status = written([&] { return file.stored->insert(record_key, record, seq); });
+  const Status status = written([&] { return file.stored->insert(record_key, record, seq); });
   if (status != kOk) return status;
   ++file.writes;
   cursor.key.assign(record_key.begin(), record_key.end());
@@ -361,7 +366,7 @@ int RecordManager::Impl::insert(Cursor& cursor, std::span<const std::uint8_t> da
   return kOk;
 }
 
-int RecordManager::Impl::update(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length) {
+Status RecordManager::Impl::update(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length) {
   const OpenFile& file = *cursor.file;
   if (!cursor.current) return kNoCurrentRecord;
   if (!buffer_holds_record(file, data, length)) return kDataBufferTooShort;
@@ -371,15 +376,15 @@ int RecordManager::Impl::update(Cursor& cursor, std::span<const std::uint8_t> da
   if (!std::equal(record_key.begin(), record_key.end(), cursor.key.begin(), cursor.key.end())) {
     return kKeyNotModifiable;
   }
-  const int status = written([&] { return file.stored->update(cursor.seq, record); });
+  const Status status = written([&] { return file.stored->update(cursor.seq, record); });
   changed_current_record(cursor);
   if (status != kOk) cursor.current = false;
   return status;
 }
 
-int RecordManager::Impl::remove(Cursor& cursor) {
+Status RecordManager::Impl::remove(Cursor& cursor) {
   if (!cursor.current) return kNoCurrentRecord;
-  const int status = written([&] { return cursor.file->stored->remove(cursor.seq); });
+  const Status status = written([&] { return cursor.file->stored->remove(cursor.seq); });
   changed_current_record(cursor);
   // The position stays on the deleted record's key and sequence, so that
   // Get Next goes on with the record that followed it.
@@ -387,15 +392,15 @@ int RecordManager::Impl::remove(Cursor& cursor) {
   return status;
 }
 
-int RecordManager::Impl::get(Cursor& cursor, int operation, std::span<std::uint8_t> data, std::uint16_t& length,
-                             std::span<std::uint8_t> key) {
+Status RecordManager::Impl::get(Cursor& cursor, int operation, std::span<std::uint8_t> data, std::uint16_t& length,
+                                std::span<std::uint8_t> key) {
   const OpenFile& file = *cursor.file;
   if (!buffer_holds_record(file, data, length)) return kDataBufferTooShort;
   const Find which = find_of(operation);
   const bool keyed = which != Find::kFirst;
   if (keyed && key.size() < file.key_length()) return kKeyBufferTooShort;
   FoundRecord found(cursor, data);
-  const int status = file.stored->find(which, keyed ? Bytes(key.first(file.key_length())) : Bytes{}, found);
+  const Status status = file.stored->find(which, keyed ? Bytes(key.first(file.key_length())) : Bytes{}, found);
   if (status == kEndOfFile) {
     cursor.lose_position();
     return which == Find::kEqual ? kKeyNotFound : kEndOfFile;
@@ -409,7 +414,7 @@ int RecordManager::Impl::get(Cursor& cursor, int operation, std::span<std::uint8
   return kOk;
 }
 
-int RecordManager::Impl::read_ahead(Cursor& cursor) {
+Status RecordManager::Impl::read_ahead(Cursor& cursor) {
   const OpenFile& file = *cursor.file;
   cursor.forget_ahead();
   cursor.ahead_writes = file.writes;
@@ -425,8 +430,8 @@ int RecordManager::Impl::read_ahead(Cursor& cursor) {
   return kOk;
 }
 
-int RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length,
-                                  std::span<std::uint8_t> key) {
+Status RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length,
+                                     std::span<std::uint8_t> key) {
   const OpenFile& file = *cursor.file;
   if (!buffer_holds_record(file, data, length)) return kDataBufferTooShort;
   if (!cursor.positioned) return kNoCurrentRecord;
@@ -434,7 +439,7 @@ int RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> data, 
   if (!still_valid || cursor.ahead_used >= cursor.ahead_seq.size()) {
     const bool ran_out = still_valid && !cursor.ahead_seq.empty();
     cursor.batch = ran_out ? std::min(cursor.batch * 2, kLargestBatch) : kFirstBatch;
-    if (const int status = read_ahead(cursor); status != kOk) return status;
+    if (const Status status = read_ahead(cursor); status != kOk) return status;
     if (cursor.ahead_seq.empty()) {
       cursor.current = false;
       return kEndOfFile;
@@ -452,8 +457,8 @@ int RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> data, 
   return kOk;
 }
 
-int RecordManager::Impl::abort_transaction() {
-  const int status = written([&] { return store_->roll_back(); });
+Status RecordManager::Impl::abort_transaction() {
+  const Status status = written([&] { return store_->roll_back(); });
   if (status == kOk) forget_all_reads_ahead();
   return status;
 }
@@ -462,19 +467,19 @@ RecordManager::RecordManager(platform::FileSystem& files) : RecordManager(make_s
 RecordManager::RecordManager(std::unique_ptr<Store> store) : impl_(std::make_unique<Impl>(std::move(store))) {}
 RecordManager::~RecordManager() = default;
 
-int RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {
+Status RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {
   return impl_->count(position_block, [&](StoredFile& file) { return file.count(records); });
 }
 
-int RecordManager::count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
-                         std::span<const std::uint8_t> high, std::int64_t& records) {
+Status RecordManager::count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
+                            std::span<const std::uint8_t> high, std::int64_t& records) {
   return impl_->count(position_block, [&](StoredFile& file) { return file.count(low, high, records); });
 }
 
-int RecordManager::back_up(const std::string& directory) { return impl_->back_up(directory); }
+Status RecordManager::back_up(const std::string& directory) { return impl_->back_up(directory); }
 
-int RecordManager::call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
-                        std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number) {
+Status RecordManager::call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
+                           std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number) {
   return impl_->call(operation, position_block, data_buffer, data_length, key_buffer, key_number);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,7 +38,10 @@ enum Operation : int {
   kStop = 25,
 };
 
-enum Status : int {
+// The status of a call. A type of its own: the failure codes of
+// platform::Failure share some of the names with other numbers, and one is
+// never taken for the other. Callers test a status against zero.
+enum class Status : int {
   kOk = 0,
   kInvalidOperation = 1,
   kIoError = 2,
@@ -57,6 +61,12 @@ enum Status : int {
   kTransactionError = 37,
   kFileExists = 59,
 };
+// The names stand in the namespace as well; their type stays Status.
+using enum Status;
+
+constexpr int number(Status status) { return static_cast<int>(status); }
+constexpr bool operator==(Status status, int value) { return number(status) == value; }
+std::ostream& operator<<(std::ostream& out, Status status);
 
 inline constexpr std::size_t kPositionBlockSize = 128;
 
@@ -93,16 +103,16 @@ class RecordManager {
   // buffers as they were and the position block without a current record. A
   // write that fails inside a transaction undoes the whole transaction
   // before the failure is thrown.
-  int call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
-           std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number);
+  Status call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
+              std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number);
 
   // How many records the file open in the position block holds: all of
   // them, or those whose keys lie from `low` to `high`, both included, in
   // the order keys sort (so a key that `high` only begins sorts after it).
   // Leaves the position block as it was. Returns a status.
-  int count(std::span<const std::uint8_t> position_block, std::int64_t& records);
-  int count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
-            std::span<const std::uint8_t> high, std::int64_t& records);
+  Status count(std::span<const std::uint8_t> position_block, std::int64_t& records);
+  Status count(std::span<const std::uint8_t> position_block, std::span<const std::uint8_t> low,
+               std::span<const std::uint8_t> high, std::int64_t& records);
 
   // Writes a copy of every open data file into `directory` (which exists),
   // each a new file under the name it was opened by, all as they stood at
@@ -112,7 +122,7 @@ class RecordManager {
   // name is taken, kFileNotFound when the directory is missing, or
   // kTransactionError when another station's lock outlasts the wait; a
   // failure of the disk throws platform::Failure.
-  int back_up(const std::string& directory);
+  Status back_up(const std::string& directory);
 
  private:
   class Impl;
@@ -124,10 +134,10 @@ class RecordManager {
 // Returns a status (kFileNotFound when the directory is missing,
 // kInvalidOperation for a definition no file can have); a disk or permission
 // failure throws platform::Failure and leaves nothing behind.
-int create_data_file(const std::string& path, const FileDefinition& definition);
+Status create_data_file(const std::string& path, const FileDefinition& definition);
 
 // Reads a data file's definition without opening it for the program.
 // Returns a status; kNotADataFile when the file is not one of ours.
-int read_definition(const std::string& path, FileDefinition& definition);
+Status read_definition(const std::string& path, FileDefinition& definition);
 
 }  // namespace inv::recman

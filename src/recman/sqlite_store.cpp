@@ -53,16 +53,16 @@ class SqliteFile final : public StoredFile {
   SqliteFile(SqliteStore& store, sqlite3* db) : store_(store), db_(db) {}
 
   const FileDefinition& definition() const override { return definition_; }
-  int find(Find which, Bytes key, RowSink& sink) override;
-  int read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) override;
-  int insert(Bytes key, Bytes record, std::int64_t& seq) override;
-  int update(std::int64_t seq, Bytes record) override;
-  int remove(std::int64_t seq) override;
-  int count(std::int64_t& records) override;
-  int count(Bytes low, Bytes high, std::int64_t& records) override;
+  Status find(Find which, Bytes key, RowSink& sink) override;
+  Status read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) override;
+  Status insert(Bytes key, Bytes record, std::int64_t& seq) override;
+  Status update(std::int64_t seq, Bytes record) override;
+  Status remove(std::int64_t seq) override;
+  Status count(std::int64_t& records) override;
+  Status count(Bytes low, Bytes high, std::int64_t& records) override;
 
   // Reads the definition and prepares the statements: a status.
-  int configure();
+  Status configure();
 
   std::string schema;
   std::string name;  // as it was first opened by
@@ -75,7 +75,7 @@ class SqliteFile final : public StoredFile {
   // Runs an Update or Delete of one record, bound by bind: kOk, or
   // kNoCurrentRecord when the record is gone.
   template <class Bind>
-  int change(sqlite3_stmt* statement, Bind bind);
+  Status change(sqlite3_stmt* statement, Bind bind);
 
   SqliteStore& store_;
   sqlite3* db_;
@@ -94,12 +94,12 @@ class SqliteStore final : public Store {
   explicit SqliteStore(platform::FileSystem& files) : files_(files) {}
   ~SqliteStore() override { shut_down(); }
 
-  int open(const std::string& name, StoredFile*& file) override;
+  Status open(const std::string& name, StoredFile*& file) override;
   void release(StoredFile& file) override;
-  int begin() override;
-  int commit() override;
-  int roll_back() override;
-  int copy_files(const std::string& directory) override;
+  Status begin() override;
+  Status commit() override;
+  Status roll_back() override;
+  Status copy_files(const std::string& directory) override;
   void shut_down() override;
 
   // Throws the failure of a write SQLite refused, after undoing the
@@ -107,7 +107,7 @@ class SqliteStore final : public Store {
   [[noreturn]] void fail_write(const SqliteFile* file, int result);
 
  private:
-  int attach(const std::string& path, SqliteFile*& file);
+  Status attach(const std::string& path, SqliteFile*& file);
   void discard(std::unique_ptr<SqliteFile> file);
   void release_unused();
 
@@ -119,8 +119,8 @@ class SqliteStore final : public Store {
   std::vector<std::unique_ptr<SqliteFile>> open_files_;
 };
 
-int SqliteFile::configure() {
-  if (const int status = read_schema_definition(db_, schema, definition_); status != kOk) return status;
+Status SqliteFile::configure() {
+  if (const Status status = read_schema_definition(db_, schema, definition_); status != kOk) return status;
   const std::string quoted_schema = quoted(schema);
   int result = SQLITE_OK;
   // Neither setting is kept in the file nor inherited by an attached one.
@@ -155,7 +155,7 @@ int SqliteFile::configure() {
   return kOk;
 }
 
-int SqliteFile::find(Find which, Bytes key, RowSink& sink) {
+Status SqliteFile::find(Find which, Bytes key, RowSink& sink) {
   sqlite3_stmt* statement = get_first_.get();
   switch (which) {
     case Find::kFirst: break;
@@ -172,7 +172,7 @@ int SqliteFile::find(Find which, Bytes key, RowSink& sink) {
   return kOk;
 }
 
-int SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) {
+Status SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) {
   std::size_t given = 0;
   bool stopped = false;
   // False when a read failed.
@@ -205,7 +205,7 @@ int SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, RowSi
   return kOk;
 }
 
-int SqliteFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
+Status SqliteFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
   int result = SQLITE_OK;
   {
     Running row(insert_.get());
@@ -220,7 +220,7 @@ int SqliteFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
 }
 
 template <class Bind>
-int SqliteFile::change(sqlite3_stmt* statement, Bind bind) {
+Status SqliteFile::change(sqlite3_stmt* statement, Bind bind) {
   int result = SQLITE_OK;
   int changed = 0;
   {
@@ -234,20 +234,20 @@ int SqliteFile::change(sqlite3_stmt* statement, Bind bind) {
   return changed == 0 ? kNoCurrentRecord : kOk;
 }
 
-int SqliteFile::update(std::int64_t seq, Bytes record) {
+Status SqliteFile::update(std::int64_t seq, Bytes record) {
   return change(update_.get(), [&](Running& row) {
     row.bind(1, record);
     row.bind(2, seq);
   });
 }
 
-int SqliteFile::remove(std::int64_t seq) {
+Status SqliteFile::remove(std::int64_t seq) {
   return change(remove_.get(), [&](Running& row) { row.bind(1, seq); });
 }
 
 namespace {
 
-int counted(Running& row, std::int64_t& records) {
+Status counted(Running& row, std::int64_t& records) {
   if (row.step() != SQLITE_ROW) return kIoError;
   records = row.integer(0);
   return kOk;
@@ -255,28 +255,28 @@ int counted(Running& row, std::int64_t& records) {
 
 }  // namespace
 
-int SqliteFile::count(std::int64_t& records) {
+Status SqliteFile::count(std::int64_t& records) {
   Running row(count_all_.get());
   return counted(row, records);
 }
 
-int SqliteFile::count(Bytes low, Bytes high, std::int64_t& records) {
+Status SqliteFile::count(Bytes low, Bytes high, std::int64_t& records) {
   Running row(count_range_.get());
   row.bind(1, low);
   row.bind(2, high);
   return counted(row, records);
 }
 
-int SqliteStore::open(const std::string& name, StoredFile*& file) {
+Status SqliteStore::open(const std::string& name, StoredFile*& file) {
   SqliteFile* attached = nullptr;
-  if (const int status = attach(files_.path(name), attached); status != kOk) return status;
+  if (const Status status = attach(files_.path(name), attached); status != kOk) return status;
   if (attached->name.empty()) attached->name = name;
   attached->in_use = true;
   file = attached;
   return kOk;
 }
 
-int SqliteStore::attach(const std::string& path, SqliteFile*& file) {
+Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kIoError;
   for (const auto& open_file : open_files_) {
@@ -287,7 +287,7 @@ int SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   }
   // SQLite attaches no file inside a transaction.
   if (in_transaction_) return kTransactionError;
-  if (const int probed = probe_data_file(path); probed != kOk) return probed;
+  if (const Status probed = probe_data_file(path); probed != kOk) return probed;
 
   int result = SQLITE_OK;
   std::string schema;
@@ -311,7 +311,7 @@ int SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   attached->path = path;
   attached->device = status.st_dev;
   attached->inode = status.st_ino;
-  if (const int status_code = attached->configure(); status_code != kOk) {
+  if (const Status status_code = attached->configure(); status_code != kOk) {
     discard(std::move(attached));
     return status_code;
   }
@@ -366,7 +366,7 @@ void SqliteStore::shut_down() {
 void SqliteStore::fail_write(const SqliteFile* file, int result) {
   const SqliteFile& written = file != nullptr ? *file : *open_files_.front();
   const std::string path = written.path;
-  const int code = failure_code_of(db_.get(), result, path, written.schema);
+  const platform::FailureCode code = failure_code_of(db_.get(), result, path, written.schema);
   const std::string message = path + ": " + sqlite3_errmsg(db_.get());
   if (in_transaction_) {
     // A transaction that cannot be finished is undone in every file.
@@ -377,7 +377,7 @@ void SqliteStore::fail_write(const SqliteFile* file, int result) {
   throw platform::Failure(code, message);
 }
 
-int SqliteStore::begin() {
+Status SqliteStore::begin() {
   if (in_transaction_) return kTransactionError;
   if (db_) {
     // Takes the write lock of every open file at once, waiting for another
@@ -389,7 +389,7 @@ int SqliteStore::begin() {
   return kOk;
 }
 
-int SqliteStore::commit() {
+Status SqliteStore::commit() {
   if (!in_transaction_) return kTransactionError;
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
     const int result = execute(db_.get(), "COMMIT");
@@ -400,7 +400,7 @@ int SqliteStore::commit() {
   return kOk;
 }
 
-int SqliteStore::roll_back() {
+Status SqliteStore::roll_back() {
   if (!in_transaction_) return kTransactionError;
   in_transaction_ = false;
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
@@ -415,7 +415,7 @@ int SqliteStore::roll_back() {
   return kOk;
 }
 
-int SqliteStore::copy_files(const std::string& directory) {
+Status SqliteStore::copy_files(const std::string& directory) {
   std::vector<FileCopy> copies;
   for (const auto& file : open_files_) {
     if (file->in_use) copies.push_back({file->path, directory + "/" + file->name});

@@ -53,7 +53,7 @@ std::string_view Running::text(int column) const {
   return {chars, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
-int failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema) {
+platform::FailureCode failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema) {
   int system_error = db != nullptr ? sqlite3_system_errno(db) : 0;
   // A statement that failed in autocommit mode is rolled back before it
   // returns, which can clear the connection's record of the error; the

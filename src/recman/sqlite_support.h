@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace inv::recman {
 
 struct FinalizeStatement {
@@ -62,7 +64,7 @@ class Running {
 // The failure code for a write that SQLite refused for a reason of the disk
 // or the file: a full disk, an I/O error, a file that may not be written.
 // path and schema name the file written.
-int failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema);
+platform::FailureCode failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema);
 
 // An SQL identifier in double quotes.
 std::string quoted(std::string_view identifier);

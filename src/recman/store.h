@@ -45,22 +45,22 @@ class StoredFile {
 
   // Gives sink the one record `which` names (key is ignored for kFirst):
   // kOk, kEndOfFile when there is none, or kIoError.
-  virtual int find(Find which, Bytes key, RowSink& sink) = 0;
+  virtual Status find(Find which, Bytes key, RowSink& sink) = 0;
   // Gives sink up to `count` records after (key, seq) in order: kOk, also
   // when there are none, or kIoError.
-  virtual int read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) = 0;
+  virtual Status read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) = 0;
 
   // kOk with the new record's sequence, or kDuplicateKey in a file without
   // duplicates.
-  virtual int insert(Bytes key, Bytes record, std::int64_t& seq) = 0;
+  virtual Status insert(Bytes key, Bytes record, std::int64_t& seq) = 0;
   // kOk, or kNoCurrentRecord when no record has that sequence any more.
-  virtual int update(std::int64_t seq, Bytes record) = 0;
-  virtual int remove(std::int64_t seq) = 0;
+  virtual Status update(std::int64_t seq, Bytes record) = 0;
+  virtual Status remove(std::int64_t seq) = 0;
 
   // How many records the file holds, all of them or those with keys from
   // low to high, both included: kOk or kIoError.
-  virtual int count(std::int64_t& records) = 0;
-  virtual int count(Bytes low, Bytes high, std::int64_t& records) = 0;
+  virtual Status count(std::int64_t& records) = 0;
+  virtual Status count(Bytes low, Bytes high, std::int64_t& records) = 0;
 };
 
 class Store {
@@ -71,7 +71,7 @@ class Store {
   // the same StoredFile. Returns a status: kFileNotFound, kNotADataFile,
   // kIoError, or kTransactionError when the file cannot be opened inside a
   // transaction.
-  virtual int open(const std::string& name, StoredFile*& file) = 0;
+  virtual Status open(const std::string& name, StoredFile*& file) = 0;
   // No position block uses the file any more. The store may keep it (until
   // a transaction ends, or for good) or let it go at once.
   virtual void release(StoredFile& file) = 0;
@@ -79,9 +79,9 @@ class Store {
   // A transaction over every file: kOk; kTransactionError when one is
   // already running (begin) or none is (commit, roll_back), or when another
   // writer's lock cannot be had; kIoError. A commit that fails throws.
-  virtual int begin() = 0;
-  virtual int commit() = 0;
-  virtual int roll_back() = 0;
+  virtual Status begin() = 0;
+  virtual Status commit() = 0;
+  virtual Status roll_back() = 0;
 
   // Writes a copy of every open file into `directory`, each a new data file
   // under the bare name the file was opened by, all as they stood at one
@@ -90,7 +90,7 @@ class Store {
   // when a copy's name is taken, kFileNotFound when the directory is
   // missing, kTransactionError when another writer's lock outlasts the wait;
   // a failure of the disk throws.
-  virtual int copy_files(const std::string& directory) = 0;
+  virtual Status copy_files(const std::string& directory) = 0;
 
   // Undoes a transaction left running and lets every file go.
   virtual void shut_down() = 0;

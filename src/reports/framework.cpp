@@ -161,7 +161,7 @@ void run_item_report(data::Session& session, const ItemReport& report) {
 
   ReportPrinter printer(session, report.header);
   printer.print_first_header();
-  for (int status = 0; status == 0; status = session.files.get_next(items)) {
+  for (recman::Status status = recman::kOk; status == 0; status = session.files.get_next(items)) {
     progress.step();
     items.decode();
     if (report.cancel_before_record && cancel_requested(session)) break;

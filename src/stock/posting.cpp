@@ -67,7 +67,7 @@ void post_all(data::Session& session) {
     // has to outlive a commit.
     files.begin_transaction();
     data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
-    int status = files.get_first(transactions);
+    recman::Status status = files.get_first(transactions);
     for (int posted = 0; status == 0 && posted < batch; ++posted) {
       progress.step();
       const Transaction transaction = transactions.record();

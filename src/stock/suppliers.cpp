@@ -108,7 +108,8 @@ void supplier_listing(data::Session& session) {
   ui::ProgressCount progress = reports::count_under_printing_notice(session, session.files.count(suppliers));
   reports::ReportPrinter printer(session, listing_header());
   printer.print_first_header();
-  for (int status = session.files.get_first(suppliers); status == 0; status = session.files.get_next(suppliers)) {
+  for (recman::Status status = session.files.get_first(suppliers); status == 0;
+       status = session.files.get_next(suppliers)) {
     progress.step();
     const SupplierRecord supplier = suppliers.record();
     printer.print(first_line.format({supplier.supplier_no, supplier.name, supplier.phone, supplier.comments}));

@@ -106,7 +106,7 @@ void print_waiting_report(data::Session& session, data::DataFile& file, const Wa
   reports::ReportPrinter printer(session, report.header);
   printer.print_first_header();
   double total = 0;
-  for (int status = session.files.get_first(file); status == 0; status = session.files.get_next(file)) {
+  for (recman::Status status = session.files.get_first(file); status == 0; status = session.files.get_next(file)) {
     progress.step();
     total += print_transaction(printer);
     if (reports::cancel_requested(session)) break;

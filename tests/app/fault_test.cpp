@@ -31,19 +31,19 @@ namespace fs = std::filesystem;
 class FaultyFiles : public platform::FileSystem {
  public:
   explicit FaultyFiles(const WorkDir& dir) : real_(dir.path()) {}
-  void fail_writes(const std::string& name, int code) { write_faults_[name] = code; }
-  void fail_reads(const std::string& name, int code) { read_faults_[name] = code; }
+  void fail_writes(const std::string& name, platform::FailureCode code) { write_faults_[name] = code; }
+  void fail_reads(const std::string& name, platform::FailureCode code) { read_faults_[name] = code; }
 
   platform::FileRead read(const std::string& name) override {
-    if (int code = fault(read_faults_, name)) return {code, {}};
+    if (const auto code = fault(read_faults_, name); code != platform::kNone) return {code, {}};
     return real_.read(name);
   }
   void replace(const std::string& name, std::string_view contents) override {
-    if (int code = fault(write_faults_, name)) throw platform::Failure(code, name);
+    if (const auto code = fault(write_faults_, name); code != platform::kNone) throw platform::Failure(code, name);
     real_.replace(name, contents);
   }
   void append(const std::string& name, std::string_view bytes) override {
-    if (int code = fault(write_faults_, name)) throw platform::Failure(code, name);
+    if (const auto code = fault(write_faults_, name); code != platform::kNone) throw platform::Failure(code, name);
     real_.append(name, bytes);
   }
   std::string path(const std::string& name) const override { return real_.path(name); }
@@ -52,13 +52,14 @@ class FaultyFiles : public platform::FileSystem {
   }
 
  private:
-  static int fault(const std::map<std::string, int>& faults, const std::string& name) {
+  static platform::FailureCode fault(const std::map<std::string, platform::FailureCode>& faults,
+                                     const std::string& name) {
     auto it = faults.find(name);
-    return it == faults.end() ? 0 : it->second;
+    return it == faults.end() ? platform::kNone : it->second;
   }
   platform::DirectoryFiles real_;
-  std::map<std::string, int> write_faults_;
-  std::map<std::string, int> read_faults_;
+  std::map<std::string, platform::FailureCode> write_faults_;
+  std::map<std::string, platform::FailureCode> read_faults_;
 };
 
 // The message in the message box (row 21), without its trailing blanks.
@@ -93,7 +94,7 @@ data::PurchaseRecord purchase(std::string item_no, double quantity, std::string 
 // The printer.
 
 struct PrinterFault {
-  int code;
+  platform::FailureCode code;
   const char* message;
 };
 
@@ -191,7 +192,7 @@ TEST(SettingsFaults, AWriteThatFailsEndsTheProgramAndKeepsTheOldFile) {
   struct Case {
     const char* name;
     const char* file;
-    int code;
+    platform::FailureCode code;
     std::function<void(Scenario&)> keys;
     const char* message;
   };

@@ -99,11 +99,12 @@ class FailureMessageTest : public MessageBoxTest, public testing::WithParamInter
 
 TEST_P(FailureMessageTest, ClearsTheScreenAndShowsTheMessageInTheBox) {
   const FailureCase& c = GetParam();
-  EXPECT_EQ(failure_message(c.code), c.message);
+  const auto code = static_cast<platform::FailureCode>(c.code);
+  EXPECT_EQ(failure_message(code), c.message);
 
   session.ui.print_at(1, 1, "LEFT OVER FROM THE FEATURE");
   backend.press(keys::kEnter);
-  general_error_handling(session, c.code);
+  general_error_handling(session, code);
   EXPECT_EQ(video.row_text(1), std::string(80, ' '));
   EXPECT_EQ(screen_text(video, 21, 25, 31), " " + fit(c.message, 30));
   EXPECT_EQ(backend.keys_left(), 0u);

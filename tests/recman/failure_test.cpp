@@ -69,7 +69,7 @@ TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
       if (in_transaction) items.call(kEndTransaction);
     } catch (const platform::Failure& failure) {
       report.send(inserted);
-      return failure.code();
+      return platform::number(failure.code());
     }
     return 0;
   });

@@ -79,7 +79,7 @@ TEST_F(RecmanTest, CreateRefusesWhatCannotBeMade) {
     const char* name;
     std::string path;
     FileDefinition definition;
-    int status;
+    Status status;
   } cases[] = {
       {"directory missing", dir.file("NOWHERE/X.DAT"), kUnique, kFileNotFound},
       {"no record", dir.file("X.DAT"), {0, 0, 1, false}, kInvalidOperation},
@@ -102,7 +102,7 @@ TEST_F(RecmanTest, CreateThatFailsLeavesNothingBehind) {
     mode_t directory_mode;
     bool unprivileged;
     rlim_t largest_file;
-    int code;
+    platform::FailureCode code;
   } cases[] = {
       {"directory may not be written", 0555, true, RLIM_INFINITY, platform::kAccessDenied},
       {"disk full", 0755, false, 2048, platform::kDiskFull},
@@ -117,7 +117,7 @@ TEST_F(RecmanTest, CreateThatFailsLeavesNothingBehind) {
       try {
         create_data_file(dir.file("NEW.DAT"), kUnique);
       } catch (const platform::Failure& failure) {
-        return failure.code();
+        return platform::number(failure.code());
       }
       return 0;
     });
@@ -132,7 +132,7 @@ TEST_F(RecmanTest, ReadDefinitionOfFilesNotOurs) {
   run_sql(dir.file("OTHER.DAT"), "CREATE TABLE definition(x)");
   const struct {
     const char* name;
-    int status;
+    Status status;
   } cases[] = {{"MISSING.DAT", kFileNotFound}, {"TEXT.DAT", kNotADataFile}, {"OTHER.DAT", kNotADataFile}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ void make_filled(const std::string& path, int count, const FileDefinition& defin
 struct StrangeFile {
   const char* name;
   std::function<void(const std::string& path)> make;
-  int status;
+  Status status;
 };
 
 const StrangeFile kStrangeFiles[] = {
@@ -188,7 +188,7 @@ TEST_F(RecmanTest, FileNameEndsAtBlankNulOrBufferEnd) {
   const struct {
     const char* name;
     std::string key;
-    int status;
+    Status status;
   } cases[] = {
       {"whole buffer", "NAMED.DAT", kOk},
       {"blank-filled", "NAMED.DAT   ", kOk},
@@ -247,7 +247,7 @@ TEST_F(RecmanTest, DamagedRecordsAreReadErrorsNotRecords) {
     Block& file = block(kUnique);
     ASSERT_EQ(file.open(name), kOk);
 
-    int status = file.call(kGetFirst);
+    Status status = file.call(kGetFirst);
     int read = 0;
     for (; status == kOk; status = file.call(kGetNext)) ++read;
     EXPECT_EQ(status, kIoError) << "after " << read << " records";

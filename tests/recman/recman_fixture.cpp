@@ -77,15 +77,15 @@ Block::Block(RecordManager& owner, const FileDefinition& shape)
   position.fill(' ');
 }
 
-int Block::open(std::string_view name) {
+Status Block::open(std::string_view name) {
   std::vector<std::uint8_t> name_buffer(name.begin(), name.end());
   length = 0;
   return manager.call(kOpen, position, data, length, name_buffer, 0);
 }
 
-int Block::call(int operation) { return manager.call(operation, position, data, length, key, 0); }
+Status Block::call(int operation) { return manager.call(operation, position, data, length, key, 0); }
 
-int Block::get(int operation, std::string_view key_text) {
+Status Block::get(int operation, std::string_view key_text) {
   std::fill(key.begin(), key.end(), ' ');
   std::copy_n(key_text.begin(), std::min(key_text.size(), key.size()), key.begin());
   return call(operation);
@@ -96,19 +96,19 @@ void Block::set_data(std::string_view record) {
   length = static_cast<std::uint16_t>(record.size());
 }
 
-int Block::insert(std::string_view record) {
+Status Block::insert(std::string_view record) {
   set_data(record);
   return call(kInsert);
 }
 
-int Block::update(std::string_view record) {
+Status Block::update(std::string_view record) {
   set_data(record);
   return call(kUpdate);
 }
 
 std::vector<std::string> scan(Block& block) {
   std::vector<std::string> records;
-  for (int status = block.call(kGetFirst); status == kOk; status = block.call(kGetNext)) {
+  for (Status status = block.call(kGetFirst); status == kOk; status = block.call(kGetNext)) {
     records.push_back(block.record());
   }
   return records;

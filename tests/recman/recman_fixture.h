@@ -63,14 +63,14 @@ class Block {
  public:
   Block(RecordManager& manager, const FileDefinition& definition);
 
-  int open(std::string_view name);
-  int close() { return call(kClose); }
+  Status open(std::string_view name);
+  Status close() { return call(kClose); }
   // One call with the buffers as they stand.
-  int call(int operation);
+  Status call(int operation);
   // A Get that takes a key: the key text is stored blank-filled first.
-  int get(int operation, std::string_view key);
-  int insert(std::string_view record);
-  int update(std::string_view record);
+  Status get(int operation, std::string_view key);
+  Status insert(std::string_view record);
+  Status update(std::string_view record);
   std::string record() const { return {data.begin(), data.end()}; }
   std::string record_key() const { return key_of(definition, record()); }
 

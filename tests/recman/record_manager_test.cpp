@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Files, KeyOrderTest,
 struct GetCase {
   int operation;
   const char* search;
-  int status;
+  Status status;
   const char* found;  // key found, then the key Get Next goes on to
   const char* next;
 };
@@ -237,7 +237,7 @@ TEST_P(DeleteWhileScanningTest, PostingLoopEmptiesTheFile) {
   Block& file = make_open("POST.DAT", GetParam());
   const std::vector<std::string> records = fill(file);
   std::vector<std::string> visited;
-  for (int status = file.call(kGetFirst); status == kOk; status = file.call(kGetNext)) {
+  for (Status status = file.call(kGetFirst); status == kOk; status = file.call(kGetNext)) {
     visited.push_back(file.record());
     ASSERT_EQ(file.call(kDelete), kOk);
     EXPECT_EQ(file.call(kDelete), kNoCurrentRecord);
@@ -251,7 +251,7 @@ TEST_P(DeleteWhileScanningTest, GetNextAfterDeleteReturnsTheFollowingRecord) {
   const std::vector<std::string> records = fill(file);
   std::vector<std::string> kept;
   int index = 0;
-  for (int status = file.call(kGetFirst); status == kOk; status = file.call(kGetNext), ++index) {
+  for (Status status = file.call(kGetFirst); status == kOk; status = file.call(kGetNext), ++index) {
     ASSERT_EQ(file.record(), records[static_cast<std::size_t>(index)]);
     if (index % 2 == 0) {
       ASSERT_EQ(file.call(kDelete), kOk);
@@ -305,7 +305,7 @@ TEST_F(RecmanTest, UpdateRefusesWhatItCannotDo) {
     const char* name;
     std::string record;
     std::uint16_t length;
-    int status;
+    Status status;
   } cases[] = {
       {"key changed", binary_record("Q"), 20, kKeyNotModifiable},
       {"key changed to another record's", binary_record("A"), 20, kKeyNotModifiable},
@@ -513,7 +513,7 @@ TEST_F(RecmanTest, ScanThatDeletesAsItGoesSeesEveryRecordOnce) {
   for (int n = 0; n < 300; n += 2) ASSERT_EQ(writer.insert(make_record(kUnique, key(n))), kOk);
 
   std::vector<std::string> seen;
-  for (int status = walker.call(kGetFirst); status == kOk; status = walker.call(kGetNext)) {
+  for (Status status = walker.call(kGetFirst); status == kOk; status = walker.call(kGetNext)) {
     seen.push_back(walker.record_key());
     ASSERT_EQ(walker.call(kDelete), kOk);
     if (seen.size() == 40) {

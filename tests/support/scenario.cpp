@@ -128,7 +128,7 @@ std::vector<Record> read_records(const WorkDir& dir) {
   DirectAccess access(dir);
   auto& file = access.open<Record>();
   std::vector<Record> records;
-  for (int status = access.data.get_first(file); status == 0; status = access.data.get_next(file)) {
+  for (recman::Status status = access.data.get_first(file); status == 0; status = access.data.get_next(file)) {
     records.push_back(file.record());
   }
   access.data.close(file);
@@ -160,7 +160,7 @@ std::vector<std::string> read_raw_records_at(const std::string& directory, const
   }
   if (file == nullptr || access.data.open(*file) != 0) throw std::runtime_error("cannot open " + file_name);
   std::vector<std::string> records;
-  for (int status = access.data.get_first(*file); status == 0; status = access.data.get_next(*file)) {
+  for (recman::Status status = access.data.get_first(*file); status == 0; status = access.data.get_next(*file)) {
     records.emplace_back(file->buffer.begin(), file->buffer.end());
   }
   access.data.close(*file);

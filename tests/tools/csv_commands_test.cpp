@@ -141,7 +141,8 @@ class CsvCommandsTest : public ::testing::Test {
     auto& file = file_in<Record>(data_files);
     std::vector<Bytes> records;
     if (data_files.open(file) != recman::kOk) throw std::runtime_error("cannot open " + file.name);
-    for (int status = data_files.get_first(file); status == recman::kOk; status = data_files.get_next(file)) {
+    for (recman::Status status = data_files.get_first(file); status == recman::kOk;
+         status = data_files.get_next(file)) {
       records.push_back(file.buffer);
     }
     data_files.close(file);

@@ -229,7 +229,7 @@ class MemoryFiles : public platform::FileSystem {
   platform::FileRead read(const std::string& name) override {
     auto found = files.find(name);
     if (found == files.end()) return {platform::kFileNotFound, {}};
-    return {0, found->second};
+    return {platform::kNone, found->second};
   }
   void replace(const std::string& name, std::string_view contents) override {
     if (name == unwritable) throw platform::Failure(platform::kDiskFull, name);

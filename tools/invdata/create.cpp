@@ -44,14 +44,14 @@ int create_command(const Arguments& arguments) {
     if (file.status != recman::kFileExists) {
       std::cout << file.name << ": not created: "
                 << (file.status == recman::kFileNotFound ? "no directory " + directory
-                                                         : "status " + std::to_string(file.status))
+                                                         : "status " + std::to_string(recman::number(file.status)))
                 << "\n";
       exit_status = 1;
       continue;
     }
     // A file that was there is left alone, but it must be the right one.
     recman::FileDefinition found;
-    const int status = recman::read_definition(files.path(file.name), found);
+    const recman::Status status = recman::read_definition(files.path(file.name), found);
     if (status == recman::kOk && same(found, kind->definition)) {
       std::cout << file.name << ": already there, left as it is\n";
     } else {

@@ -10,10 +10,10 @@ namespace {
 
 const RecordShape& shape_at(const std::string& path) {
   recman::FileDefinition definition;
-  const int status = recman::read_definition(path, definition);
+  const recman::Status status = recman::read_definition(path, definition);
   if (status == recman::kFileNotFound) throw std::runtime_error(path + ": no such file");
   if (status != recman::kOk)
-    throw std::runtime_error(path + ": not a data file (status " + std::to_string(status) + ")");
+    throw std::runtime_error(path + ": not a data file (status " + std::to_string(recman::number(status)) + ")");
   const RecordShape* shape = shape_of(definition);
   if (shape == nullptr) throw std::runtime_error(path + ": a data file of none of the five record types");
   return *shape;
@@ -42,8 +42,8 @@ ShapedDataFile::ShapedDataFile(const std::string& path)
       calls_(manager_),
       file_(name_of(path).c_str(), static_cast<std::size_t>(shape_->definition.record_length),
             static_cast<std::size_t>(shape_->definition.key_length)) {
-  if (const int status = calls_.open(file_); status != recman::kOk) {
-    throw std::runtime_error(path + ": cannot be opened (status " + std::to_string(status) + ")");
+  if (const recman::Status status = calls_.open(file_); status != recman::kOk) {
+    throw std::runtime_error(path + ": cannot be opened (status " + std::to_string(recman::number(status)) + ")");
   }
 }
 

@@ -11,12 +11,12 @@
 namespace inv::invdata {
 namespace {
 
-std::string status_text(int status) {
+std::string status_text(recman::Status status) {
   switch (status) {
     case recman::kFileNotFound: return "no such file";
     case recman::kNotADataFile: return "not a data file";
     case recman::kIoError: return "cannot be read";
-    default: return "status " + std::to_string(status);
+    default: return "status " + std::to_string(recman::number(status));
   }
 }
 
@@ -50,7 +50,7 @@ int dump_command(const Arguments& arguments) {
   std::vector<std::uint8_t> key_buffer(name.begin(), name.end());
   std::vector<std::uint8_t> record;
   std::uint16_t length = 0;
-  int status = manager.call(recman::kOpen, position, record, length, key_buffer, 0);
+  recman::Status status = manager.call(recman::kOpen, position, record, length, key_buffer, 0);
   if (status != recman::kOk) {
     std::cerr << "invdata: " << path << ": " << status_text(status) << "\n";
     return 1;

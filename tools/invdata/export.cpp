@@ -26,7 +26,7 @@ std::size_t write_csv(ShapedDataFile& data_file, std::ostream& sink) {
   data::DataFile& file = data_file.file();
   ProgressLine progress(file.name, data_file.calls().count(file));
   std::size_t records = 0;
-  for (int status = data_file.calls().get_first(file); status == recman::kOk;
+  for (recman::Status status = data_file.calls().get_first(file); status == recman::kOk;
        status = data_file.calls().get_next(file)) {
     progress.step();
     append_csv_row(chunk, csv_cells(shape, file.buffer));

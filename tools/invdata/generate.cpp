@@ -208,10 +208,10 @@ class Filler {
       file.buffer = fresh;
       file.store_all();
       file.data_length = static_cast<std::uint16_t>(file.record_length);
-      if (const int status = calls_.insert(file); status != recman::kOk) {
+      if (const recman::Status status = calls_.insert(file); status != recman::kOk) {
         calls_.abort_transaction();
         throw std::runtime_error(files_.path(file.name) + ": record " + std::to_string(i + 1) + " refused (status " +
-                                 std::to_string(status) + ")");
+                                 std::to_string(recman::number(status)) + ")");
       }
       if ((i + 1) % static_cast<long>(kBatch) == 0 || i + 1 == count) commit();
     }
@@ -224,8 +224,9 @@ class Filler {
   }
 
   void open(data::DataFile& file) {
-    if (const int status = calls_.open(file); status != recman::kOk) {
-      throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " + std::to_string(status) + ")");
+    if (const recman::Status status = calls_.open(file); status != recman::kOk) {
+      throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " +
+                               std::to_string(recman::number(status)) + ")");
     }
     opened_.push_back(&file);
     if (calls_.get_first(file) == recman::kOk) {
@@ -233,14 +234,14 @@ class Filler {
     }
   }
   void begin() {
-    if (const int status = calls_.begin_transaction(); status != recman::kOk) {
-      throw std::runtime_error("cannot begin a transaction (status " + std::to_string(status) + ")");
+    if (const recman::Status status = calls_.begin_transaction(); status != recman::kOk) {
+      throw std::runtime_error("cannot begin a transaction (status " + std::to_string(recman::number(status)) + ")");
     }
   }
   void commit() {
-    if (const int status = calls_.end_transaction(); status != recman::kOk) {
+    if (const recman::Status status = calls_.end_transaction(); status != recman::kOk) {
       calls_.abort_transaction();
-      throw std::runtime_error("a transaction did not commit (status " + std::to_string(status) + ")");
+      throw std::runtime_error("a transaction did not commit (status " + std::to_string(recman::number(status)) + ")");
     }
   }
 
@@ -277,7 +278,7 @@ int generate_command(const Arguments& arguments) {
     for (const data::CreatedFile& created : data::create_data_files(files)) {
       if (created.status != recman::kOk && created.status != recman::kFileExists) {
         throw std::runtime_error(files.path(created.name) + ": cannot be made (status " +
-                                 std::to_string(created.status) + ")");
+                                 std::to_string(recman::number(created.status)) + ")");
       }
     }
     const long suppliers = items == 0 ? 0 : std::clamp(items / 100, 6L, 9'999L);

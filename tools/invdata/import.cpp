@@ -34,7 +34,8 @@ std::string read_whole_file(const std::string& path) {
   platform::DirectoryFiles files(".");
   platform::FileRead read = files.read(path);
   if (read.failure != 0) {
-    throw std::runtime_error(path + ": cannot be read (failure " + std::to_string(read.failure) + ")");
+    throw std::runtime_error(path + ": cannot be read (failure " + std::to_string(platform::number(read.failure)) +
+                             ")");
   }
   return std::move(read.bytes);
 }
@@ -128,33 +129,35 @@ class Import {
   std::size_t add() {
     data::DataFiles& calls = data_file_.calls();
     data::DataFile& file = data_file_.file();
-    if (const int status = calls.begin_transaction(); status != recman::kOk) {
-      throw std::runtime_error("cannot begin a transaction (status " + std::to_string(status) + ")");
+    if (const recman::Status status = calls.begin_transaction(); status != recman::kOk) {
+      throw std::runtime_error("cannot begin a transaction (status " + std::to_string(recman::number(status)) + ")");
     }
     std::size_t added = 0;
     try {
       for_each_row([&](std::size_t line, const std::vector<std::uint8_t>& record, const std::string&) {
         file.buffer = record;
         file.data_length = static_cast<std::uint16_t>(record.size());
-        if (const int status = calls.insert(file); status != recman::kOk) {
+        if (const recman::Status status = calls.insert(file); status != recman::kOk) {
           throw std::runtime_error(where(line) + "the record manager refused the record (status " +
-                                   std::to_string(status) + ")");
+                                   std::to_string(recman::number(status)) + ")");
         }
         ++added;
       });
       if (is_ledger(data_file_.shape())) {
-        if (const int status = data::raise_last_issued(calls, file, highest_number_); status != recman::kOk) {
+        if (const recman::Status status = data::raise_last_issued(calls, file, highest_number_);
+            status != recman::kOk) {
           throw std::runtime_error("the ledger's last sequence number cannot be raised (status " +
-                                   std::to_string(status) + ")");
+                                   std::to_string(recman::number(status)) + ")");
         }
       }
     } catch (const std::runtime_error&) {
       calls.abort_transaction();
       throw;
     }
-    if (const int status = calls.end_transaction(); status != recman::kOk) {
+    if (const recman::Status status = calls.end_transaction(); status != recman::kOk) {
       calls.abort_transaction();
-      throw std::runtime_error("the transaction did not commit (status " + std::to_string(status) + ")");
+      throw std::runtime_error("the transaction did not commit (status " + std::to_string(recman::number(status)) +
+                               ")");
     }
     return added;
   }

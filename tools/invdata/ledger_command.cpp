@@ -80,7 +80,7 @@ std::vector<Found> entries_in(data::DataFiles& data, const Options& options) {
   const auto& sequence = data::field_of(&data::LedgerRecord::sequence);
   const auto& date = data::field_of(&data::LedgerRecord::date);
   std::vector<Found> found;
-  int status = data.get_first(ledger);
+  recman::Status status = data.get_first(ledger);
   for (; status == recman::kOk; status = data.get_next(ledger)) {
     const auto number = data::sequence_number(data::read_text(ledger.buffer, {sequence.offset, sequence.width}));
     const auto day = date_value(data::read_text(ledger.buffer, {date.offset, date.width}));
@@ -90,7 +90,7 @@ std::vector<Found> entries_in(data::DataFiles& data, const Options& options) {
     found.push_back(entry);
   }
   if (status != recman::kEndOfFile) {
-    throw std::runtime_error("the ledger cannot be read (status " + std::to_string(status) + ")");
+    throw std::runtime_error("the ledger cannot be read (status " + std::to_string(recman::number(status)) + ")");
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.number < b.number; });
   return found;

@@ -39,9 +39,10 @@ OpenDirectory::~OpenDirectory() {
 }
 
 void OpenDirectory::open(data::DataFile& file) {
-  const int status = &file == &data_.ledger ? data::open_ledger(data_, files_) : data_.open(file);
+  const recman::Status status = &file == &data_.ledger ? data::open_ledger(data_, files_) : data_.open(file);
   if (status != recman::kOk) {
-    throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " + std::to_string(status) + ")");
+    throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " +
+                             std::to_string(recman::number(status)) + ")");
   }
 }
 

@@ -17,14 +17,14 @@ bool is_item(const data::ItemRecord& image) { return image.item_no.find_first_no
 std::vector<LedgerRecord> entries_of(data::DataFiles& files, const std::string& item_no) {
   auto& ledger = files.ledger;
   std::vector<LedgerRecord> entries;
-  int status = files.get_greater_or_equal(ledger, item_no + data::sequence_text(0));
+  recman::Status status = files.get_greater_or_equal(ledger, item_no + data::sequence_text(0));
   for (; status == recman::kOk; status = files.get_next(ledger)) {
     if (!std::equal(item_no.begin(), item_no.end(), ledger.buffer.begin())) break;
     LedgerRecord entry = ledger.record();
     if (entry.sequence != data::sequence_text(0)) entries.push_back(std::move(entry));
   }
   if (status != recman::kOk && status != recman::kEndOfFile) {
-    throw std::runtime_error("the ledger cannot be read (status " + std::to_string(status) + ")");
+    throw std::runtime_error("the ledger cannot be read (status " + std::to_string(recman::number(status)) + ")");
   }
   return entries;
 }

@@ -11,14 +11,14 @@ constexpr std::string_view kUsage =
     "usage: scrc compile SOURCE OUTPUT.SCR\n"
     "       scrc dump FILE.SCR\n";
 
-std::string failure_text(int code) {
+std::string failure_text(platform::FailureCode code) {
   switch (code) {
     case platform::kFileNotFound: return "no such file";
     case platform::kPathNotFound: return "no such directory";
     case platform::kAccessDenied: return "access denied";
     case platform::kDiskFull: return "disk full";
     case platform::kWriteProtected: return "write-protected";
-    default: return "input/output error (failure " + std::to_string(code) + ")";
+    default: return "input/output error (failure " + std::to_string(platform::number(code)) + ")";
   }
 }
 
