@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include "platform/failure.h"
 
 namespace inv::platform {
 namespace {
@@ -36,14 +35,84 @@ struct Descriptor {
   }
 };
 
+// 0, or the errno of why the directory could not be synced.
+int synced_directory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+// Removes what a creation that did not finish leaves behind.
+class CreationCleanup {
+ public:
+  void add(std::string path) { paths_.push_back(std::move(path)); }
+  void keep() { paths_.clear(); }
+  ~CreationCleanup() {
+    for (const auto& path : paths_) ::unlink(path.c_str());
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+[[noreturn]] void fail_with_reason(int error_number, const std::string& path) {
+  throw Failure(failure_code_for_errno(error_number), path + ": " + std::strerror(error_number));
+}
+
 }  // namespace
 
 void sync_directory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail(errno, directory);
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  if (const int error = synced_directory(directory); error != 0) fail(error, directory);
+}
+
+PathStatus path_status(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return {errno == ENOENT || errno == ENOTDIR ? PathStatus::Kind::kMissing : PathStatus::Kind::kUnreadable};
+  }
+  return {S_ISREG(status.st_mode) ? PathStatus::Kind::kRegular : PathStatus::Kind::kOther,
+          static_cast<std::uint64_t>(status.st_size), static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
+}
+
+FailureCode write_access(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 ? kNone : failure_code_for_errno(errno);
+}
+
+Created create_whole_file(const std::string& path, const std::function<void(const std::string& building)>& build,
+                          std::initializer_list<std::string_view> side_suffixes) {
+  const int reserved = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (reserved < 0) {
+    if (errno == EEXIST) return Created::kExists;
+    if (errno == ENOENT || errno == ENOTDIR) return Created::kNoDirectory;
+    fail_with_reason(errno, path);
+  }
+  CreationCleanup cleanup;
+  cleanup.add(path);
+  struct stat reservation {};
+  const bool have_mode = ::fstat(reserved, &reservation) == 0;
+  ::close(reserved);
+
+  std::string building = path + ".new-XXXXXX";
+  const int fd = ::mkstemp(building.data());
+  if (fd < 0) fail_with_reason(errno, building);
+  cleanup.add(building);
+  for (std::string_view suffix : side_suffixes) cleanup.add(building + std::string(suffix));
+  // mkstemp makes its file for the owner alone; the new file gets the
+  // permissions the reservation got, as any new file here would.
+  if (have_mode) ::fchmod(fd, reservation.st_mode & 07777);
   ::close(fd);
-  if (error != 0) fail(error, directory);
+
+  build(building);
+  if (::rename(building.c_str(), path.c_str()) != 0) fail_with_reason(errno, path);
+  cleanup.keep();
+  for (std::string_view suffix : side_suffixes) ::unlink((building + std::string(suffix)).c_str());
+  // The file stands whole under its name already: a directory that cannot
+  // be synced is no reason to call it not made.
+  synced_directory(directory_of(path));
+  return Created::kCreated;
 }
 
 bool path_exists(const std::string& path) {

@@ -1,15 +1,55 @@
-// Files named by path, for the utilities that work on a directory from
-// outside the program: sizes, directories, moves, and new files that appear
-// whole or not at all. Errors throw Failure with the errno's failure code.
+// Files named by path, for the record manager and for the utilities that
+// work on a directory from outside the program: what stands at a path,
+// sizes, directories, moves, and new files that appear whole or not at all.
+// Errors throw Failure with the errno's failure code.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace inv::platform {
+
+// What stands at a path, links followed.
+struct PathStatus {
+  enum class Kind {
+    kMissing,     // no such file, or no such directory on the way
+    kUnreadable,  // it cannot be looked at
+    kRegular,
+    kOther,  // a directory, a device, ...
+  };
+  Kind kind = Kind::kMissing;
+  std::uint64_t size = 0;
+  // Two paths with the same device and inode name one file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool exists() const { return kind == Kind::kRegular || kind == Kind::kOther; }
+};
+PathStatus path_status(const std::string& path);
+
+// kNone when the file or directory at path may be written; else the failure
+// code of why not.
+FailureCode write_access(const std::string& path);
+
+// Makes a new file at path that nobody ever sees half made. The name is
+// taken first, so that no other file can appear under it meanwhile; `build`
+// then writes the whole file under a temporary name beside it (with the
+// permissions any new file gets there), which replaces the taken name in
+// one rename. Returns kExists, leaving the file there alone, when the name
+// is taken, and kNoDirectory when there is no directory to hold it. When
+// `build` throws, or a step fails (a Failure), nothing is left behind: not
+// the name, not the temporary file, nor the files `build` left beside it,
+// named by the temporary name and one of `side_suffixes`.
+enum class Created { kCreated, kExists, kNoDirectory };
+Created create_whole_file(const std::string& path, const std::function<void(const std::string& building)>& build,
+                          std::initializer_list<std::string_view> side_suffixes = {});
 
 // The size of a file; none when it does not exist.
 std::optional<std::uint64_t> file_size(const std::string& path);

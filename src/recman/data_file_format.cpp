@@ -1,11 +1,6 @@
 #include "recman/data_file_format.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -14,6 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "recman/sqlite_support.h"
 
 namespace inv::recman {
@@ -78,8 +74,8 @@ bool valid_page_size(std::uint32_t size) { return size >= 512 && size <= 65536 &
 // A journal left with content by a writer that did not finish may hold
 // pages the file still lacks; SQLite restores them on the first read.
 bool has_unfinished_journal(const std::string& path) {
-  struct stat journal {};
-  return ::stat((path + "-journal").c_str(), &journal) == 0 && journal.st_size > 0;
+  const platform::PathStatus journal = platform::path_status(path + "-journal");
+  return journal.exists() && journal.size > 0;
 }
 
 Status status_of_read_error(int result) {
@@ -100,11 +96,10 @@ bool sound_definition(const FileDefinition& d) {
 }
 
 Status probe_data_file(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kIoError;
-  }
-  if (!S_ISREG(status.st_mode) || status.st_size < static_cast<off_t>(kHeaderSize)) return kNotADataFile;
+  const platform::PathStatus status = platform::path_status(path);
+  if (status.kind == platform::PathStatus::Kind::kMissing) return kFileNotFound;
+  if (status.kind == platform::PathStatus::Kind::kUnreadable) return kIoError;
+  if (status.kind != platform::PathStatus::Kind::kRegular || status.size < kHeaderSize) return kNotADataFile;
 
   VfsFile file(path);
   if (!file.opened()) return kIoError;
@@ -190,30 +185,6 @@ Status read_schema_definition(sqlite3* db, const std::string& schema, FileDefini
 
 namespace {
 
-// Removes the files a failed creation leaves behind.
-class CreationCleanup {
- public:
-  void add(std::string path) { paths_.push_back(std::move(path)); }
-  void keep() { paths_.clear(); }
-  ~CreationCleanup() {
-    for (const auto& path : paths_) ::unlink(path.c_str());
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
-
-[[noreturn]] void fail_errno(int error_number, const std::string& path) {
-  throw platform::Failure(platform::failure_code_for_errno(error_number), path + ": " + std::strerror(error_number));
-}
-
-std::string directory_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Writes the empty tables into the new, empty file at path.
 void write_empty_tables(const std::string& path, const FileDefinition& definition) {
   int result = SQLITE_OK;
@@ -249,41 +220,13 @@ void write_empty_tables(const std::string& path, const FileDefinition& definitio
 Status create_data_file(const std::string& path, const FileDefinition& definition) {
   if (!sound_definition(definition)) return kInvalidOperation;
 
-  // The name is taken first, so that no other file can appear under it while
-  // the new one is built beside it; the finished file then replaces it in one
-  // rename and nobody ever sees a half-made data file under the name.
-  const int reserved = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (reserved < 0) {
-    if (errno == EEXIST) return kFileExists;
-    if (errno == ENOENT || errno == ENOTDIR) return kFileNotFound;
-    fail_errno(errno, path);
+  switch (platform::create_whole_file(
+      path, [&](const std::string& building) { write_empty_tables(building, definition); }, {"-journal"})) {
+    case platform::Created::kCreated: return kOk;
+    case platform::Created::kExists: return kFileExists;
+    case platform::Created::kNoDirectory: return kFileNotFound;
   }
-  CreationCleanup cleanup;
-  cleanup.add(path);
-  struct stat reservation {};
-  const bool have_mode = ::fstat(reserved, &reservation) == 0;
-  ::close(reserved);
-
-  std::string building = path + ".new-XXXXXX";
-  const int fd = ::mkstemp(building.data());
-  if (fd < 0) fail_errno(errno, building);
-  cleanup.add(building);
-  cleanup.add(building + "-journal");
-  // The new file gets the permissions the system gives any new file here.
-  if (have_mode) ::fchmod(fd, reservation.st_mode & 07777);
-  ::close(fd);
-
-  write_empty_tables(building, definition);
-  if (::rename(building.c_str(), path.c_str()) != 0) fail_errno(errno, path);
-  cleanup.keep();
-  ::unlink((building + "-journal").c_str());
-
-  const int directory = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
-  }
-  return kOk;
+  return kIoError;
 }
 
 Status read_definition(const std::string& path, FileDefinition& definition) {

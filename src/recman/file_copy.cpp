@@ -1,12 +1,7 @@
 #include "recman/file_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "recman/record_manager.h"
 #include "recman/sqlite_support.h"
 
@@ -56,27 +51,28 @@ Status hold_all(const std::vector<FileCopy>& files, Connection& db) {
   }
 }
 
-// Writes the attached file `schema` of db into a new file at `path`.
+// Writes the attached file `schema` of db into a new file at `path`, which
+// appears whole or not at all.
 Status write_copy(sqlite3* db, const std::string& schema, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return kFileExists;
-    if (errno == ENOENT || errno == ENOTDIR) return kFileNotFound;
-    throw platform::Failure(platform::failure_code_for_errno(errno), path + ": " + std::strerror(errno));
+  const auto copy_into = [&](const std::string& building) {
+    int result = SQLITE_OK;
+    Connection copy = open_connection(building, SQLITE_OPEN_READWRITE, result);
+    if (!copy) fail(nullptr, result, path);
+    if ((result = execute(copy.get(), "PRAGMA synchronous=FULL")) != SQLITE_OK) fail(copy.get(), result, path);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db, schema.c_str());
+    if (backup == nullptr) fail(copy.get(), sqlite3_errcode(copy.get()), path);
+    result = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (result != SQLITE_DONE) fail(copy.get(), result, path);
+    if (finished != SQLITE_OK) fail(copy.get(), finished, path);
+    if ((result = sqlite3_close(copy.release())) != SQLITE_OK) fail(nullptr, result, path);
+  };
+  switch (platform::create_whole_file(path, copy_into, {"-journal"})) {
+    case platform::Created::kCreated: return kOk;
+    case platform::Created::kExists: return kFileExists;
+    case platform::Created::kNoDirectory: return kFileNotFound;
   }
-  ::close(fd);
-  int result = SQLITE_OK;
-  Connection copy = open_connection(path, SQLITE_OPEN_READWRITE, result);
-  if (!copy) fail(nullptr, result, path);
-  if ((result = execute(copy.get(), "PRAGMA synchronous=FULL")) != SQLITE_OK) fail(copy.get(), result, path);
-  sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db, schema.c_str());
-  if (backup == nullptr) fail(copy.get(), sqlite3_errcode(copy.get()), path);
-  result = sqlite3_backup_step(backup, -1);
-  const int finished = sqlite3_backup_finish(backup);
-  if (result != SQLITE_DONE) fail(copy.get(), result, path);
-  if (finished != SQLITE_OK) fail(copy.get(), finished, path);
-  if ((result = sqlite3_close(copy.release())) != SQLITE_OK) fail(nullptr, result, path);
-  return kOk;
+  return kIoError;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct FileCopy {
 
 // Reads every file through a connection of its own, in one read transaction
 // that holds all of them at once, and writes each into its copy with
-// SQLite's online backup. A file another connection of this process is
+// SQLite's online backup; a copy appears whole or not at all. A file another connection of this process is
 // writing in a transaction it has not committed is copied as committed.
 // Returns kOk, kFileExists when a copy is there already, kFileNotFound when
 // its directory is missing, kTransactionError when a writer holds the files

@@ -1,12 +1,10 @@
 #include "recman/sqlite_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "recman/data_file_format.h"
 #include "recman/file_copy.h"
 #include "recman/sqlite_support.h"
@@ -67,8 +65,8 @@ class SqliteFile final : public StoredFile {
   std::string schema;
   std::string name;  // as it was first opened by
   std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   bool in_use = false;  // a position block of the record manager has it open
 
  private:
@@ -277,10 +275,11 @@ Status SqliteStore::open(const std::string& name, StoredFile*& file) {
 }
 
 Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kIoError;
+  const platform::PathStatus status = platform::path_status(path);
+  if (status.kind == platform::PathStatus::Kind::kMissing) return kFileNotFound;
+  if (status.kind == platform::PathStatus::Kind::kUnreadable) return kIoError;
   for (const auto& open_file : open_files_) {
-    if (open_file->device == status.st_dev && open_file->inode == status.st_ino) {
+    if (open_file->device == status.device && open_file->inode == status.inode) {
       file = open_file.get();
       return kOk;
     }
@@ -309,8 +308,8 @@ Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   auto attached = std::make_unique<SqliteFile>(*this, db_.get());
   attached->schema = schema;
   attached->path = path;
-  attached->device = status.st_dev;
-  attached->inode = status.st_ino;
+  attached->device = status.device;
+  attached->inode = status.inode;
   if (const Status status_code = attached->configure(); status_code != kOk) {
     discard(std::move(attached));
     return status_code;

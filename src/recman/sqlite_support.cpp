@@ -1,10 +1,7 @@
 #include "recman/sqlite_support.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 
 namespace inv::recman {
 
@@ -71,8 +68,8 @@ platform::FailureCode failure_code_of(sqlite3* db, int result, const std::string
       const std::string checked = !journal_directory           ? path
                                   : slash == std::string::npos ? "."
                                                                : path.substr(0, slash + 1);
-      if (::access(checked.c_str(), W_OK) != 0) return platform::failure_code_for_errno(errno);
-      return platform::kWriteProtected;
+      const platform::FailureCode denied = platform::write_access(checked);
+      return denied != platform::kNone ? denied : platform::kWriteProtected;
     }
     case SQLITE_PERM:
     case SQLITE_AUTH: return platform::kAccessDenied;
