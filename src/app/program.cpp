@@ -14,7 +14,7 @@ Program::Program(platform::Backend& backend, platform::FileSystem& files)
       records_(files),
       files_(records_),
       bindings_(files_, settings_, values_),
-      forms_(machine_, bindings_),
+      forms_(machine_, bindings_, data::screen_fields),
       session_{machine_, ui_, forms_, files_, settings_, values_, {}, {}} {}
 
 int Program::run() {

@@ -1,7 +1,7 @@
 #include "forms/checks.h"
 
 #include "forms/engine.h"
-#include "forms/field_table.h"
+#include "forms/field_def.h"
 
 namespace inv::forms {
 namespace {

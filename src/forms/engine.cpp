@@ -49,7 +49,7 @@ void FormEngine::look_up_screen(int screen) {
   if (screen < kFirstScreen || screen > kLastScreen) return;
   const CatalogueEntry& entry = catalogue(screen);
   state_.image_name = entry.name;
-  state_.field_count = entry.field_count;
+  state_.field_count = static_cast<int>(fields_(screen).size());
   state_.border_color = entry.border_color;
   state_.background_color = entry.background_color;
 }

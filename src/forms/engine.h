@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "forms/bindings.h"
-#include "forms/field_table.h"
+#include "forms/field_def.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
 
@@ -47,7 +47,6 @@ inline constexpr int kLastScreen = kSuplcge;
 
 struct CatalogueEntry {
   const char* name;  // image file is name + ".SCR"
-  int field_count;
   int border_color;
   int background_color;
 };
@@ -83,13 +82,14 @@ struct EngineState {
   CurrentField field;
 };
 
-// The field definitions of a screen, field 1 first. The program runs on
-// screen_fields; a different table can be handed in to run other fields.
+// The field definitions of a screen, field 1 first; the screen has as many
+// fields as there are definitions. The program hands in its screens'
+// (data::screen_fields); a test can hand in other fields.
 using FieldTable = std::span<const FieldDef> (*)(int screen);
 
 class FormEngine {
  public:
-  FormEngine(platform::Machine& machine, Bindings& bindings, FieldTable fields = screen_fields);
+  FormEngine(platform::Machine& machine, Bindings& bindings, FieldTable fields);
 
   // Video set-up, key table and engine start values; once at start-up.
   void init_form_engine();

@@ -20,7 +20,7 @@ void FormEngine::read_field(int screen, int field) {
       bindings_.bound_item(screen, field));
   current.def = definition(screen, field);
   current.hidden = current.def.codes.find("@H") != std::string::npos;
-  current.display_only = current.def.display_only || current.def.display_only_2 != 0;
+  current.display_only = current.def.display_only;
 }
 
 void FormEngine::store_field(int screen, int field) {

@@ -114,7 +114,7 @@ TEST(FormBindings, EveryFieldShowsItsPresetValueWhenTheFormIsEntered) {
     Bench bench;
     bench.backend.press(keys::kEsc);
     bench.session().forms.run_form(c.screen);
-    const auto defs = forms::screen_fields(c.screen);
+    const auto defs = data::screen_fields(c.screen);
     ASSERT_EQ(defs.size(), c.shown.size());
     for (std::size_t i = 0; i < defs.size(); ++i) {
       SCOPED_TRACE(i + 1);

@@ -245,7 +245,7 @@ TEST_F(Editor, CursorShapeFollowsInsertModeAndAdapter) {
   } cases[] = {{3, 6, 7, 3, 7}, {7, 11, 12, 7, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video_mode);
-    FormRig fresh(forms::screen_fields, c.video_mode);
+    FormRig fresh(data::screen_fields, c.video_mode);
     auto expect_lines = [&fresh](int start, int end) {
       fresh.backend.check([start, end](const Video& v) {
         EXPECT_EQ(v.cursor_start_line(), start);

@@ -28,7 +28,7 @@ TEST(FormEngineStart, StartValuesAndAdapter) {
   } cases[] = {{7, 0xB000}, {3, 0xB800}, {2, 0xB800}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video_mode);
-    FormRig rig(forms::screen_fields, c.video_mode);
+    FormRig rig(data::screen_fields, c.video_mode);
     const forms::EngineState& state = rig.engine.state();
     EXPECT_EQ(state.video_segment, c.segment);
     EXPECT_EQ(rig.engine.detect_video_adapter(), c.segment);

@@ -24,7 +24,7 @@ std::span<const FieldDef> odd_fields(int screen) {
   auto text = [](int row, int column, std::string picture, const char* codes = "", bool shown = false,
                  bool required = false, char type = 'S') {
     const int length = static_cast<int>(picture.size());
-    return FieldDef{0, 7, row, column, type, std::move(picture), length, codes, shown, 0, required};
+    return FieldDef{0, 7, row, column, type, std::move(picture), length, codes, shown, required};
   };
   static const std::vector<FieldDef> nothing_to_enter = {text(20, 42, "##", "", true, false, 'I')};
   static const std::vector<FieldDef> hidden = {text(21, 41, "XXXXX", "@H")};
@@ -50,7 +50,7 @@ std::span<const FieldDef> odd_fields(int screen) {
     case forms::kInvprcg: return right_inside;
     case forms::kInvpcnt: return number_and_required_text;
     case forms::kInvptax: return day_first_date;
-    default: return forms::screen_fields(screen);
+    default: return data::screen_fields(screen);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "data/screens.h"
 #include "forms/bindings.h"
 #include "forms/engine.h"
 #include "platform/files.h"
@@ -61,7 +62,7 @@ class TempDir {
 };
 
 struct FormRig {
-  explicit FormRig(forms::FieldTable table = forms::screen_fields, int video_mode = 3);
+  explicit FormRig(forms::FieldTable table = data::screen_fields, int video_mode = 3);
 
   // The characters shown from a cell on.
   std::string text_at(int row, int column, int length) const;

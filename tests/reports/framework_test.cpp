@@ -47,7 +47,7 @@ class ReportTest : public testing::Test {
         records_(files_),
         data_(records_),
         bindings_(data_, settings_, values_),
-        forms_(machine_, bindings_),
+        forms_(machine_, bindings_, data::screen_fields),
         session_{machine_, ui_, forms_, data_, settings_, values_, kStartDate, kStartDate} {
     if (data_.open(data_.items) != 0) throw std::runtime_error("item master did not open");
   }

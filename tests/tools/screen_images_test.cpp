@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "data/screens.h"
 #include "forms/engine.h"
-#include "forms/field_table.h"
+#include "forms/field_def.h"
 #include "platform/files.h"
 #include "platform/video.h"
 #include "scrc/screen_image.h"
@@ -110,8 +111,7 @@ TEST(ScreenImages, RowsThatBelongToTheProgramAreBlank) {
 TEST(ScreenImages, EveryFieldIsBlankInItsColoursWithALabelBesideOrAbove) {
   for (int screen = 1; screen <= kScreens; ++screen) {
     const Image image(screen);
-    const auto fields = forms::screen_fields(screen);
-    ASSERT_EQ(static_cast<int>(fields.size()), forms::catalogue(screen).field_count) << image.name();
+    const auto fields = data::screen_fields(screen);
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const forms::FieldDef& field = fields[f];
       const std::string where = image.name() + " field " + std::to_string(f + 1);
@@ -159,7 +159,7 @@ TEST(ScreenImages, MenusListEveryChoiceBesideTheChoiceField) {
     for (const std::string& choice : menu.choices) EXPECT_TRUE(image.shows(choice)) << image.name() << ": " << choice;
     // No choice the menu does not take.
     EXPECT_FALSE(image.shows(std::to_string(menu.choices.size() + 1) + ".  ")) << image.name();
-    const forms::FieldDef& field = forms::screen_fields(menu.screen)[0];
+    const forms::FieldDef& field = data::screen_fields(menu.screen)[0];
     EXPECT_EQ(image.text(field.row, field.column - 9, field.column - 1), "Choice:  ") << image.name();
   }
 }

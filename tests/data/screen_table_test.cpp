@@ -1,16 +1,23 @@
-// The screen catalogue and the field definitions every form is built from.
+// The screen catalogue and the screens' tables every form is built from:
+// their field definitions, the values the fields are bound to.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <string>
 
+#include "data/screens.h"
 #include "forms/engine.h"
-#include "forms/field_table.h"
+#include "forms/field_def.h"
 #include "forms/formatting.h"
+#include "platform/files.h"
+#include "recman/record_manager.h"
 
 namespace inv::forms {
 namespace {
+
+using data::all_field_definitions;
+using data::screen_fields;
 
 TEST(Catalogue, NamesFieldCountsAndColoursOfTheEighteenScreens) {
   const struct {
@@ -23,14 +30,39 @@ TEST(Catalogue, NamesFieldCountsAndColoursOfTheEighteenScreens) {
     SCOPED_TRACE(screen);
     const CatalogueEntry& entry = catalogue(screen);
     EXPECT_STREQ(entry.name, expected[screen - 1].name);
-    EXPECT_EQ(entry.field_count, expected[screen - 1].fields);
     EXPECT_EQ(entry.border_color, 0);
     EXPECT_EQ(entry.background_color, 0);
-    EXPECT_EQ(screen_fields(screen).size(), static_cast<std::size_t>(entry.field_count));
+    EXPECT_EQ(screen_fields(screen).size(), static_cast<std::size_t>(expected[screen - 1].fields));
+    EXPECT_EQ(data::screen_table(screen).screen, screen);
   }
   EXPECT_THROW(catalogue(0), std::out_of_range);
   EXPECT_THROW(catalogue(19), std::out_of_range);
+  EXPECT_TRUE(screen_fields(0).empty());
   EXPECT_TRUE(screen_fields(19).empty());
+  EXPECT_THROW(data::screen_table(19), std::out_of_range);
+}
+
+// A field's value is of the kind its type asks for: a 16-bit integer for
+// 'I', a double for the other number types, a text else; and no two fields
+// share a value but the two prices of INVPRCG.
+TEST(ScreenTable, EveryFieldIsBoundToAValueOfItsOwnKind) {
+  platform::DirectoryFiles files(".");  // nothing is opened
+  recman::RecordManager manager(files);
+  data::DataFiles records(manager);
+  data::Settings settings;
+  data::FormValues values;
+  data::FormTargets targets{records, settings, values};
+  for (int screen = kFirstScreen; screen <= kLastScreen; ++screen) {
+    SCOPED_TRACE(catalogue(screen).name);
+    std::set<BoundItem> bound;
+    for (const data::ScreenField& field : data::screen_table(screen).fields) {
+      const BoundItem item = field.bound(targets);
+      const std::size_t kind = field.def.type == 'I' ? 2 : is_number_type(field.def.type) ? 1 : 0;
+      EXPECT_EQ(item.index(), kind) << "field at row " << field.def.row << ", column " << field.def.column;
+      bound.insert(item);
+    }
+    EXPECT_EQ(bound.size(), screen_fields(screen).size() - (screen == kInvprcg ? 1 : 0));
+  }
 }
 
 TEST(FieldTable, EachScreenStartsAtItsDefinitionNumber) {
@@ -55,7 +87,6 @@ TEST(FieldTable, DefinitionsFitTheirScreenAndNeverOverlap) {
       EXPECT_EQ(def.picture.find_first_not_of("X!#()-."), std::string::npos);
       EXPECT_EQ(is_number_type(def.type), def.picture.find('#') != std::string::npos);
       EXPECT_TRUE(def.codes.empty());
-      EXPECT_EQ(def.display_only_2, 0);
       EXPECT_FALSE(def.required && def.display_only);
       EXPECT_GE(def.row, 1);
       EXPECT_LE(def.row, 24);
