@@ -8,7 +8,6 @@ namespace inv::forms {
 namespace {
 
 constexpr int kMessageRow = 25;
-constexpr int kTickHz = 500;
 
 // Writes text from the cursor up to the end of its row at most: nothing
 // wraps into the next row and row 25 never scrolls the screen.
@@ -43,7 +42,7 @@ void FormEngine::display_plain() {
 
 void FormEngine::show_field_message(int row, int column, std::string_view message) {
   state_.error_flag = true;
-  machine_.tone(kTickHz, 1);
+  machine_.tone(platform::tones::kMessageHz, 1);
   platform::Video& video = machine_.video();
   video.locate(kMessageRow, message_column(message.size()));
   video.show_cursor(false);

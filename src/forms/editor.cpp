@@ -182,7 +182,7 @@ void FieldEditor::store() {
 }
 
 void FieldEditor::advance() {
-  if (at_end_) engine_.machine_.tone(1300, 0.1);
+  if (at_end_) engine_.machine_.tone(platform::tones::kAlertHz, 0.1);
   at_end_ = false;
   for (;;) {
     if (position_ < length()) {

@@ -12,6 +12,14 @@
 
 namespace inv::platform {
 
+// The tones the program sounds, by what they tell the operator.
+namespace tones {
+inline constexpr int kBeepHz = 800;          // the standard beep
+inline constexpr int kAlertHz = 1300;        // a field is full; a record is about to be deleted
+inline constexpr int kRecordFoundHz = 1350;  // the record to change was found
+inline constexpr int kMessageHz = 500;       // a field's entry was refused
+}  // namespace tones
+
 class Backend {
  public:
   virtual ~Backend() = default;

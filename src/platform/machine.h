@@ -11,8 +11,6 @@
 
 namespace inv::platform {
 
-inline constexpr int kBeepHz = 800;
-
 class Machine {
  public:
   Machine(Backend& backend, FileSystem& files) : backend_(backend), files_(files), printer_(files) {}

@@ -78,7 +78,7 @@ void ScriptedBackend::tone(int frequency_hz, double clock_ticks) { tones_.push_b
 
 void ScriptedBackend::beep() {
   ++beeps_;
-  tones_.push_back({800, 1.0});
+  tones_.push_back({tones::kBeepHz, 1.0});
 }
 
 std::string readable_key(const Key& key) {

@@ -57,7 +57,7 @@ class ScriptedBackend : public Backend {
   // place in the test that queued it. Empty when everything was used.
   std::string left_over() const;
 
-  // Every tone and beep so far, in order; the beep is recorded as 800 Hz for
+  // Every tone and beep so far, in order; the beep is recorded as tones::kBeepHz for
   // one clock tick and also counted in beeps().
   const std::vector<Tone>& tones() const { return tones_; }
   int beeps() const { return beeps_; }

@@ -5,7 +5,7 @@
 namespace inv::stock {
 
 bool confirm_delete(data::Session& session, int row, double tone_ticks) {
-  session.machine.tone(1300, tone_ticks);
+  session.machine.tone(platform::tones::kAlertHz, tone_ticks);
   platform::Video& video = session.video();
   video.set_colors(6, 0);
   session.ui.print_at(row, 27, "DELETE THIS RECORD? (Y/N)  ");

@@ -42,7 +42,7 @@ Next add_item(data::Session& session, const std::string& number) {
 
 Next change_item(data::Session& session) {
   auto& items = session.files.items;
-  session.machine.tone(1350, 0.25);
+  session.machine.tone(platform::tones::kRecordFoundHz, 0.25);
   const platform::Key key = session.forms.run_form(forms::kMqinvcge);
   if (key == keys::kEsc) return Next::kMenu;
   if (key == keys::kF10) {

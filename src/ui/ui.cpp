@@ -25,8 +25,6 @@ constexpr std::uint8_t kTopTee = 0xCB;
 constexpr std::uint8_t kBottomTee = 0xCA;
 constexpr std::uint8_t kCross = 0xCE;
 
-constexpr int kFullFieldHz = 1300;
-
 // The corner to draw over what a cell already shows, so that a new frame
 // joins the frames it touches.
 std::uint8_t top_left_over(std::uint8_t shown) {
@@ -149,7 +147,7 @@ class FieldEditor {
 
   void type_character(char c) {
     if (typed_ >= length_) {
-      machine_.tone(kFullFieldHz, 1.0);
+      machine_.tone(platform::tones::kAlertHz, 1.0);
       return;
     }
     if (field_.type == 'N' && !is_number_character(c)) return;
