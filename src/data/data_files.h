@@ -4,6 +4,7 @@
 // with them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,13 @@ struct RecordFile : DataFile {
   }
   // Stores every named field of the working record into the buffer.
   void store_all() { data::store_all(std::span<std::uint8_t>(buffer), working); }
+  // The buffer as a new record starts, before its fields are stored: its
+  // reserved bytes as the layout says, so that none of the record read
+  // before stays in them.
+  void clear_for_new_record() {
+    std::fill(buffer.begin(), buffer.end(), ' ');
+    std::fill(buffer.begin() + Layout<Record>::reserved_number, buffer.end(), 0);
+  }
 };
 
 class DataFiles {

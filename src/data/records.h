@@ -89,7 +89,10 @@ struct ImageSpec {
 
 // The layout of each record type: its length, key and named fields in
 // offset order, and any item images after them. Bytes not covered by a field
-// or an image are reserved.
+// or an image are reserved: in a new record they are blank, but for a
+// reserved number at the end of purchases and sales, from
+// `reserved_number` on, which is zero (where a record has none, it is the
+// record's length).
 template <class Record>
 struct Layout;
 
@@ -99,6 +102,7 @@ struct Layout<ItemRecord> {
   static constexpr std::size_t length = 174;
   static constexpr std::size_t key_length = 12;
   static constexpr bool duplicates = false;
+  static constexpr std::size_t reserved_number = length;
   static std::span<const FieldSpec<ItemRecord>> fields();
 };
 template <>
@@ -107,6 +111,7 @@ struct Layout<PurchaseRecord> {
   static constexpr std::size_t length = 81;
   static constexpr std::size_t key_length = 12;
   static constexpr bool duplicates = true;
+  static constexpr std::size_t reserved_number = 77;
   static std::span<const FieldSpec<PurchaseRecord>> fields();
 };
 template <>
@@ -115,6 +120,7 @@ struct Layout<SaleRecord> {
   static constexpr std::size_t length = 89;
   static constexpr std::size_t key_length = 12;
   static constexpr bool duplicates = true;
+  static constexpr std::size_t reserved_number = 81;
   static std::span<const FieldSpec<SaleRecord>> fields();
 };
 template <>
@@ -123,6 +129,7 @@ struct Layout<SupplierRecord> {
   static constexpr std::size_t length = 139;
   static constexpr std::size_t key_length = 5;
   static constexpr bool duplicates = false;
+  static constexpr std::size_t reserved_number = length;
   static std::span<const FieldSpec<SupplierRecord>> fields();
 };
 // The key is the item number and the sequence number together, so that an
@@ -133,6 +140,7 @@ struct Layout<LedgerRecord> {
   static constexpr std::size_t length = 492;
   static constexpr std::size_t key_length = 24;
   static constexpr bool duplicates = false;
+  static constexpr std::size_t reserved_number = length;
   static std::span<const FieldSpec<LedgerRecord>> fields();
   static std::span<const ImageSpec<LedgerRecord>> images();
 };

@@ -1,7 +1,5 @@
 #include "stock/purchases.h"
 
-#include <algorithm>
-
 #include "data/settings_files.h"
 #include "stock/posting.h"
 #include "stock/transactions.h"
@@ -28,12 +26,6 @@ const reports::ReportHeader kHeader{
                  "                Reference                                           Total Cost"},
     .dated = true};
 
-// A new purchase's reserved bytes: the byte blank, the number zero.
-void clear_purchase_buffer(data::DataFile& file) {
-  std::fill(file.buffer.begin(), file.buffer.end(), ' ');
-  std::fill(file.buffer.begin() + 77, file.buffer.end(), 0);
-}
-
 void save_new_purchase(data::Session& session) {
   auto& purchases = session.files.purchases;
   data::PurchaseRecord& purchase = purchases.working;
@@ -43,7 +35,7 @@ void save_new_purchase(data::Session& session) {
   purchase.unit = item.unit;
   // The tax goes into the stored cost, unrounded; changes never add it again.
   if (session.settings.tax_rate > 0.0001) purchase.unit_cost *= 1 + session.settings.tax_rate;
-  clear_purchase_buffer(purchases);
+  purchases.clear_for_new_record();
   purchases.store_all();
   session.files.insert(purchases);
   data::set_purchases_report_printed(session, 'N');

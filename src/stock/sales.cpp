@@ -1,7 +1,5 @@
 #include "stock/sales.h"
 
-#include <algorithm>
-
 #include "data/settings_files.h"
 #include "stock/posting.h"
 #include "stock/transactions.h"
@@ -27,19 +25,13 @@ const reports::ReportHeader kHeader{
                  "                Reference                                           Total Sale"},
     .dated = true};
 
-// A new sale's reserved bytes: the text blank, the number zero.
-void clear_sale_buffer(data::DataFile& file) {
-  std::fill(file.buffer.begin(), file.buffer.end(), ' ');
-  std::fill(file.buffer.begin() + 81, file.buffer.end(), 0);
-}
-
 void save_new_sale(data::Session& session) {
   auto& sales = session.files.sales;
   const data::ItemRecord item = session.files.items.record();
   sales.working.item_no = item.item_no;
   sales.working.description = item.description;
   sales.working.unit = item.unit;
-  clear_sale_buffer(sales);
+  sales.clear_for_new_record();
   sales.store_all();
   session.files.insert(sales);
   data::set_sales_report_printed(session, 'N');

@@ -50,16 +50,14 @@ void add_supplier(data::Session& session, const std::string& number) {
   suppliers.working.supplier_no = number;
   const platform::Key key = session.forms.run_form(forms::kSuplins);
   if (key == keys::kEsc || key == keys::kF4 || key == keys::kF6 || key == keys::kF8) return;
-  // A new record starts blank, so that its reserved byte carries nothing of
-  // the record read before it.
-  std::fill(suppliers.buffer.begin(), suppliers.buffer.end(), ' ');
+  suppliers.clear_for_new_record();
   suppliers.store_all();
   session.files.insert(suppliers);
 }
 
 void change_supplier(data::Session& session) {
   auto& suppliers = session.files.suppliers;
-  session.machine.tone(1350, 0.1);
+  session.machine.tone(platform::tones::kRecordFoundHz, 0.1);
   const platform::Key key = session.forms.run_form(forms::kSuplcge);
   if (key == keys::kEsc || key == keys::kF6 || key == keys::kF8) return;
   if (key == keys::kF4) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -178,6 +179,28 @@ TEST(RecordEncoding, StoringAllFieldsKeepsTheReservedBytes) {
   EXPECT_EQ(back.item_no, "A1          ");
   EXPECT_EQ(back.unit_price, 3.5);
   EXPECT_EQ(back.unit, "EA ");
+}
+
+// Whatever the buffer held of the record read before, a new record's
+// reserved bytes are blank, but for the reserved number that ends purchases
+// and sales, which is zero.
+template <class Record>
+void expect_new_record_reserved(const Record& fields, std::map<std::size_t, std::uint8_t> reserved) {
+  RecordFile<Record> file;
+  std::fill(file.buffer.begin(), file.buffer.end(), 0xEE);
+  file.clear_for_new_record();
+  file.working = fields;
+  file.store_all();
+  for (const auto& [offset, byte] : reserved) EXPECT_EQ(file.buffer[offset], byte) << "reserved byte " << offset;
+  EXPECT_EQ(std::count(file.buffer.begin(), file.buffer.end(), 0xEE), 0);
+}
+
+TEST(RecordEncoding, ANewRecordsReservedBytesAreBlankAndItsReservedNumberZero) {
+  expect_new_record_reserved(PurchaseRecord{"A1", 2, 3.5, "REF", "BOLTS", "EA"},
+                             {{48, ' '}, {77, 0}, {78, 0}, {79, 0}, {80, 0}});
+  expect_new_record_reserved(SaleRecord{"A1", 2, 3.5, "REF", "BOLTS", "EA"}, {{76, ' '}, {80, ' '}, {81, 0}, {88, 0}});
+  expect_new_record_reserved(SupplierRecord{"S1", "ACME", "", "", "", ""}, {{138, ' '}});
+  expect_new_record_reserved(ItemRecord{.item_no = "A1", .description = "BOLTS"}, {});
 }
 
 TEST(Text, CapitalsTurnsOnlyTheLettersAToZ) {
