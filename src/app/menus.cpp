@@ -14,26 +14,6 @@ namespace {
 
 namespace keys = platform::keys;
 
-}  // namespace
-
-void main_menu(data::Session& session) {
-  for (;;) {
-    session.values.menu_choice = 0;
-    const platform::Key key = session.forms.run_form(forms::kInvmain);
-    if (platform::is_any_of(key, {keys::kEsc, keys::kF4, keys::kF8, keys::kF10})) continue;
-    switch (session.values.menu_choice) {
-      case 1: purchases_menu(session); break;
-      case 2: stock::sales_menu(session); break;
-      case 3: inventory_menu(session); break;
-      case 4: stock::suppliers_menu(session); break;
-      case 5: stock::on_order_entries(session); break;
-      case 6: period::period_menu(session); break;
-      case 7: return;
-      default: session.machine.beep(); break;
-    }
-  }
-}
-
 void purchases_menu(data::Session& session) {
   for (;;) {
     session.values.menu_choice = 0;
@@ -66,6 +46,26 @@ void inventory_menu(data::Session& session) {
       case 7: reports::inventory_listing(session); break;
       case 8: reports::on_hand_report(session); break;
       case 9: return;
+      default: session.machine.beep(); break;
+    }
+  }
+}
+
+}  // namespace
+
+void main_menu(data::Session& session) {
+  for (;;) {
+    session.values.menu_choice = 0;
+    const platform::Key key = session.forms.run_form(forms::kInvmain);
+    if (platform::is_any_of(key, {keys::kEsc, keys::kF4, keys::kF8, keys::kF10})) continue;
+    switch (session.values.menu_choice) {
+      case 1: purchases_menu(session); break;
+      case 2: stock::sales_menu(session); break;
+      case 3: inventory_menu(session); break;
+      case 4: stock::suppliers_menu(session); break;
+      case 5: stock::on_order_entries(session); break;
+      case 6: period::period_menu(session); break;
+      case 7: return;
       default: session.machine.beep(); break;
     }
   }

@@ -1,4 +1,4 @@
-// The main, purchases and inventory menus.
+// The main menu, and below it the purchases and inventory menus.
 #pragma once
 
 #include "data/session.h"
@@ -7,7 +7,5 @@ namespace inv::app {
 
 // Runs the main menu until choice 7 is made.
 void main_menu(data::Session& session);
-void purchases_menu(data::Session& session);
-void inventory_menu(data::Session& session);
 
 }  // namespace inv::app
