@@ -17,7 +17,7 @@ struct PromptField {
   int row = 0;
   int column = 0;
   int length = 1;
-  char type = 'A';     // 'A': any printable text; 'N': digits, point and minus sign
+  char type = 'A';      // 'A': any printable text; 'N': digits, point and minus sign
   std::string prefill;  // shown, and taken, when nothing is typed
   int left = 0;
   int right = 0;

@@ -220,8 +220,8 @@ TEST(KeyDecoderJunk, UnknownInputIsDroppedAndWhatFollowsSurvives) {
        {"d"}},  // unknown SS3
       {"\033[7$"
        "e",
-       {"e"}},              // rxvt Shift-Home
-      {"\033[[Zf", {"f"}},  // console style, unknown letter
+       {"e"}},                               // rxvt Shift-Home
+      {"\033[[Zf", {"f"}},                   // console style, unknown letter
       {"\033[1\rj", {keys::kEnter, "j"}},    // sequence cut off by a control byte
       {std::string("k\0l", 3), {"k", "l"}},  // NUL would read as half an extended key
       {"\xff\xfe"
