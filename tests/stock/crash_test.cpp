@@ -124,8 +124,10 @@ TEST(CrashSafety, ResetKilledAtAnyMomentLeavesTheItemsAndTheirEntryAllOrNone) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     WorkDir dir;
     copy_business(original, dir);
+    // Spread over half as long again as the reset took alone, so that a
+    // loaded machine still sees kills after it.
     kill_after(dir, script_reset,
-               std::chrono::duration_cast<Clock::duration>(resetting * ((trial + 0.5) / (kTrials - 1))));
+               std::chrono::duration_cast<Clock::duration>(resetting * (1.5 * (trial + 0.5) / kTrials)));
     const auto now = read_raw_records(dir, "MQINVMAS.DAT");
     const auto entries = ledger_entries(dir);
     if (now == before) {
@@ -149,8 +151,8 @@ TEST(CrashSafety, ResetKilledAtAnyMomentLeavesTheItemsAndTheirEntryAllOrNone) {
     EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), after);
     EXPECT_EQ(ledger_entries(dir).size(), entries.size() + 1);
   }
-  EXPECT_GT(reset, 0) << "no kill came after the reset";
-  EXPECT_GT(not_reset, 0) << "no kill came before the reset";
+  EXPECT_GT(reset, 0) << "no kill came after the reset; " << not_reset << " before it";
+  EXPECT_GT(not_reset, 0) << "no kill came before the reset; " << reset << " after it";
 }
 
 }  // namespace
