@@ -54,8 +54,7 @@ std::int64_t DataFiles::count(DataFile& file) {
 }
 
 std::int64_t DataFiles::count(DataFile& file, std::string_view low, std::string_view high) {
-  std::vector<std::uint8_t> from(file.key.size(), ' ');
-  std::copy_n(low.begin(), std::min(low.size(), from.size()), from.begin());
+  const std::vector<std::uint8_t> from(low.begin(), low.end());
   const std::vector<std::uint8_t> to(high.begin(), high.end());
   std::int64_t records = 0;
   return manager_.count(file.position, from, to, records) == recman::kOk ? records : 0;

@@ -35,7 +35,7 @@ struct RecordFile : DataFile {
 
   Record working{};
   // Decodes the record buffer into the working record.
-  void decode() { working = data::decode<Record>(buffer); }
+  void decode() { data::decode_into<Record>(buffer, working); }
   // The record buffer decoded, without touching the working record.
   Record record() const { return data::decode<Record>(buffer); }
   // Stores one field of the working record into the buffer.
@@ -80,9 +80,9 @@ class DataFiles {
   recman::Status get_greater_or_equal(DataFile& file, std::string_view key);
   recman::Status get_less_or_equal(DataFile& file, std::string_view key);
   // How many records the file holds, and how many of them have keys from
-  // `low` (blank-filled like a key) to `high` (as it stands, so a key that
-  // `high` only begins is left out): the totals that long work counts
-  // towards. 0 when the record manager cannot say.
+  // `low` to `high`, both as they stand (so a key that `high` only begins
+  // sorts after it): the totals that long work counts towards. 0 when the
+  // record manager cannot say.
   std::int64_t count(DataFile& file);
   std::int64_t count(DataFile& file, std::string_view low, std::string_view high);
   // Transactions span every open file.

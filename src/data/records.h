@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -161,22 +162,38 @@ std::string fit(std::string_view text, std::size_t width);
 // Text with the letters a to z made capitals; every other byte unchanged.
 std::string capitals(std::string_view text);
 
-// Decodes every field of a record.
+// Decodes every field of a record into `record`, whose texts keep the room
+// they have: a walk over a file decodes record after record without
+// allocating.
 template <class Record>
-Record decode(std::span<const std::uint8_t> bytes) {
-  Record record{};
+void decode_into(std::span<const std::uint8_t> bytes, Record& record) {
+  const char* data = reinterpret_cast<const char*>(bytes.data());
   for (const auto& field : Layout<Record>::fields()) {
-    if (field.is_text()) {
-      record.*std::get<0>(field.member) = read_text(bytes, {field.offset, field.width});
+    if (field.offset + field.width > bytes.size()) throw std::out_of_range("record field beyond the record");
+    if (const auto* text = std::get_if<std::string Record::*>(&field.member)) {
+      std::string& into = record.*(*text);
+      // A text decoded before has the width already: its bytes are replaced.
+      if (into.size() == field.width) {
+        std::memcpy(into.data(), data + field.offset, field.width);
+      } else {
+        into.assign(data + field.offset, field.width);
+      }
     } else {
-      record.*std::get<1>(field.member) = read_double(bytes, {field.offset});
+      std::memcpy(&(record.*std::get<double Record::*>(field.member)), data + field.offset, sizeof(double));
     }
   }
   if constexpr (HasImages<Record>) {
     for (const auto& image : Layout<Record>::images()) {
-      record.*image.member = decode<ItemRecord>(bytes.subspan(image.offset, Layout<ItemRecord>::length));
+      decode_into(bytes.subspan(image.offset, Layout<ItemRecord>::length), record.*image.member);
     }
   }
+}
+
+// Decodes every field of a record.
+template <class Record>
+Record decode(std::span<const std::uint8_t> bytes) {
+  Record record{};
+  decode_into(bytes, record);
   return record;
 }
 

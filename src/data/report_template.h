@@ -31,6 +31,8 @@ class Template {
   // field, throws std::invalid_argument. format_into reuses `out`.
   std::string format(std::initializer_list<TemplateValue> values) const;
   void format_into(std::string& out, std::initializer_list<TemplateValue> values) const;
+  // Appends the line to what `out` holds.
+  void append_to(std::string& out, std::initializer_list<TemplateValue> values) const;
 
   std::size_t field_count() const { return fields_.size(); }
 

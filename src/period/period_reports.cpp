@@ -77,36 +77,37 @@ const Template kTotalSalesTotals(R"(                 SALES TOTALS TO DATE       
 void period_sales_report(data::Session& session) {
   double cost_total = 0;
   double sales_total = 0;
-  reports::run_item_report(
-      session, period_report(
-                   kSalesHeader,
-                   [&](const ItemRecord& item, ReportPrinter& printer) {
-                     if (!(item.period_sales_amount > kThreshold || item.period_cost_of_sales > kThreshold)) return;
-                     printer.print(kSalesItem.format(
-                         {item.item_no, item.description, item.unit, item.period_sales_qty, item.period_sales_amount}));
-                     printer.print(kSalesCost.format({item.period_cost_of_sales}));
-                     printer.print("");
-                     cost_total += item.period_cost_of_sales;
-                     sales_total += item.period_sales_amount;
-                   },
-                   [&](ReportPrinter& printer) {
-                     printer.print(kSalesTotals.format({cost_total, sales_total}));
-                   }));
+  reports::run_item_report(session,
+                           period_report(
+                               kSalesHeader,
+                               [&](const ItemRecord& item, ReportPrinter& printer) {
+                                 if (!(item.period_sales_amount > kThreshold || item.period_cost_of_sales > kThreshold))
+                                   return;
+                                 printer.print(kSalesItem, {item.item_no, item.description, item.unit,
+                                                            item.period_sales_qty, item.period_sales_amount});
+                                 printer.print(kSalesCost, {item.period_cost_of_sales});
+                                 printer.print("");
+                                 cost_total += item.period_cost_of_sales;
+                                 sales_total += item.period_sales_amount;
+                               },
+                               [&](ReportPrinter& printer) {
+                                 printer.print(kSalesTotals, {cost_total, sales_total});
+                               }));
 }
 
 void period_purchases_report(data::Session& session) {
   double total = 0;
-  reports::run_item_report(
-      session, period_report(
-                   kPurchasesHeader,
-                   [&](const ItemRecord& item, ReportPrinter& printer) {
-                     if (!(item.period_purchases_cost > kThreshold)) return;
-                     printer.print(kPurchasesItem.format({item.item_no, item.description, item.unit,
-                                                          item.period_purchases_qty, item.period_purchases_cost}));
-                     printer.print("");
-                     total += item.period_purchases_cost;
-                   },
-                   [&](ReportPrinter& printer) { printer.print(kPurchasesTotals.format({total})); }));
+  reports::run_item_report(session, period_report(
+                                        kPurchasesHeader,
+                                        [&](const ItemRecord& item, ReportPrinter& printer) {
+                                          if (!(item.period_purchases_cost > kThreshold)) return;
+                                          printer.print(kPurchasesItem,
+                                                        {item.item_no, item.description, item.unit,
+                                                         item.period_purchases_qty, item.period_purchases_cost});
+                                          printer.print("");
+                                          total += item.period_purchases_cost;
+                                        },
+                                        [&](ReportPrinter& printer) { printer.print(kPurchasesTotals, {total}); }));
 }
 
 void period_usage_report(data::Session& session) {
@@ -114,23 +115,22 @@ void period_usage_report(data::Session& session) {
   double stock_total = 0;
   double sales_total = 0;
   reports::run_item_report(
-      session,
-      period_report(
-          kUsageHeader,
-          [&](const ItemRecord& item, ReportPrinter& printer) {
-            if (!(item.period_sales_qty > kThreshold || item.period_purchases_qty > kThreshold)) return;
-            // Negative when more was bought than sold.
-            const double taken_from_stock = item.period_sales_qty - item.period_purchases_qty;
-            printer.print(kUsageItem.format({item.item_no, item.description, item.unit, item.period_purchases_qty,
-                                             taken_from_stock, item.period_sales_qty}));
-            printer.print("");
-            purchases_total += item.period_purchases_qty;
-            stock_total += taken_from_stock;
-            sales_total += item.period_sales_qty;
-          },
-          [&](ReportPrinter& printer) {
-            printer.print(kUsageTotals.format({purchases_total, stock_total, sales_total}));
-          }));
+      session, period_report(
+                   kUsageHeader,
+                   [&](const ItemRecord& item, ReportPrinter& printer) {
+                     if (!(item.period_sales_qty > kThreshold || item.period_purchases_qty > kThreshold)) return;
+                     // Negative when more was bought than sold.
+                     const double taken_from_stock = item.period_sales_qty - item.period_purchases_qty;
+                     printer.print(kUsageItem, {item.item_no, item.description, item.unit, item.period_purchases_qty,
+                                                taken_from_stock, item.period_sales_qty});
+                     printer.print("");
+                     purchases_total += item.period_purchases_qty;
+                     stock_total += taken_from_stock;
+                     sales_total += item.period_sales_qty;
+                   },
+                   [&](ReportPrinter& printer) {
+                     printer.print(kUsageTotals, {purchases_total, stock_total, sales_total});
+                   }));
 }
 
 void last_cost_report(data::Session& session) {
@@ -143,33 +143,32 @@ void last_cost_report(data::Session& session) {
                      // Items never purchased have no last cost: their average cost stands in.
                      const double cost = item.last_cost > kThreshold ? item.last_cost : item.unit_cost;
                      const double extension = cost * item.on_hand;
-                     printer.print(kLastCostItem.format({item.item_no, item.description, item.unit, item.on_hand}));
-                     printer.print(kLastCostValue.format({cost, extension}));
+                     printer.print(kLastCostItem, {item.item_no, item.description, item.unit, item.on_hand});
+                     printer.print(kLastCostValue, {cost, extension});
                      printer.print("");
                      total += extension;
                    },
-                   [&](ReportPrinter& printer) { printer.print(kLastCostTotal.format({total})); }));
+                   [&](ReportPrinter& printer) { printer.print(kLastCostTotal, {total}); }));
 }
 
 void total_sales_report(data::Session& session) {
   double quantity_total = 0;
   double amount_total = 0;
   reports::run_item_report(
-      session,
-      period_report(
-          kTotalSalesHeader,
-          [&](const ItemRecord& item, ReportPrinter& printer) {
-            // The current period counts as sold to date.
-            const double quantity = item.period_sales_qty + item.to_date_sales_qty;
-            const double amount = item.period_sales_amount + item.to_date_sales_amount;
-            printer.print(kTotalSalesItem.format({item.item_no, item.description, item.unit, quantity, amount}));
-            printer.print("");
-            quantity_total += quantity;
-            amount_total += amount;
-          },
-          [&](ReportPrinter& printer) {
-            printer.print(kTotalSalesTotals.format({quantity_total, amount_total}));
-          }));
+      session, period_report(
+                   kTotalSalesHeader,
+                   [&](const ItemRecord& item, ReportPrinter& printer) {
+                     // The current period counts as sold to date.
+                     const double quantity = item.period_sales_qty + item.to_date_sales_qty;
+                     const double amount = item.period_sales_amount + item.to_date_sales_amount;
+                     printer.print(kTotalSalesItem, {item.item_no, item.description, item.unit, quantity, amount});
+                     printer.print("");
+                     quantity_total += quantity;
+                     amount_total += amount;
+                   },
+                   [&](ReportPrinter& printer) {
+                     printer.print(kTotalSalesTotals, {quantity_total, amount_total});
+                   }));
 }
 
 }  // namespace inv::period

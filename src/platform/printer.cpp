@@ -17,21 +17,33 @@ Printer::~Printer() {
 }
 
 void Printer::print_line(std::string_view line) {
+  const std::size_t start = pending_.size();
+  pending_.append(line);
+  end_line(start);
+}
+
+void Printer::end_line(std::size_t start) {
   // A control byte from a damaged record would start a line or a page where
   // the report does not count one; it prints as a blank.
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    pending_ += byte < 0x20 || byte == 0x7F ? ' ' : c;
+  for (auto c = pending_.begin() + static_cast<std::ptrdiff_t>(start); c != pending_.end(); ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte == 0x7F) *c = ' ';
   }
-  pending_.append("\r\n");
+  pending_.append("\r\n", 2);
   if (pending_.size() >= kBlock) flush();
 }
 
 void Printer::flush() {
   if (pending_.empty()) return;
-  std::string block;
-  block.swap(pending_);
-  files_.append(kPrinterFile, block);
+  // Lines that could not be written are dropped, not written again; the
+  // block keeps its room for the next lines.
+  try {
+    files_.append(kPrinterFile, pending_);
+  } catch (...) {
+    pending_.clear();
+    throw;
+  }
+  pending_.clear();
 }
 
 PrintJob::PrintJob(Printer& printer)

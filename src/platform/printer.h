@@ -30,10 +30,22 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   void print_line(std::string_view line);
+  // Prints the line that write(block) appends to the block of lines
+  // collected, with no copy of its own.
+  template <class Write>
+  void print_line_with(Write&& write) {
+    const std::size_t start = pending_.size();
+    write(pending_);
+    end_line(start);
+  }
   void flush();
 
  private:
   friend class PrintJob;
+  // Ends the line collected from `start` on, its control bytes made blanks;
+  // writes the block once it is full.
+  void end_line(std::size_t start);
+
   FileSystem& files_;
   std::string pending_;
 };

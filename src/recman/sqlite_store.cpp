@@ -38,9 +38,7 @@ class LazyStatement {
 // Hands a (seq, key, data) row to the sink; a column that is not a BLOB
 // comes as no bytes.
 bool deliver(const Running& row, RowSink& sink) {
-  const Bytes key = row.type(1) == SQLITE_BLOB ? row.blob(1) : Bytes{};
-  const Bytes record = row.type(2) == SQLITE_BLOB ? row.blob(2) : Bytes{};
-  return sink.take(row.integer(0), key, record);
+  return sink.take(row.integer(0), row.blob_only(1), row.blob_only(2));
 }
 
 class SqliteStore;

@@ -44,6 +44,14 @@ std::span<const std::uint8_t> Running::blob(int column) const {
   return {bytes, size};
 }
 
+std::span<const std::uint8_t> Running::blob_only(int column) const {
+  sqlite3_value* value = sqlite3_column_value(statement_, column);
+  if (sqlite3_value_type(value) != SQLITE_BLOB) return {};
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))};
+}
+
 std::string_view Running::text(int column) const {
   const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   if (chars == nullptr) return {};

@@ -54,6 +54,10 @@ class Running {
   int step() { return sqlite3_step(statement_); }
   std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
   std::span<const std::uint8_t> blob(int column) const;
+  // The column's bytes when it holds a BLOB, else none: one look at the
+  // value where type() and blob() take three, for rows read by the
+  // thousand. The connection serves one thread, so the value needs no lock.
+  std::span<const std::uint8_t> blob_only(int column) const;
   std::string_view text(int column) const;
   int type(int column) const { return sqlite3_column_type(statement_, column); }
 

@@ -20,6 +20,21 @@ bool sorts_after(std::string_view a, std::string_view b) {
   return c > 0 || (c == 0 && a.size() > b.size());
 }
 
+// How many items the range holds. Counting goes through the keys counted,
+// except for the whole file, which is quick to count: so a range from the
+// first item is counted as the whole file less the items after it, which
+// start at the last number followed by a zero byte. Counting leaves the
+// item master's buffers alone.
+std::int64_t items_in_range(data::DataFiles& files, const ItemRange& range) {
+  auto& items = files.items;
+  if (!range.from_first_item) {
+    return files.count(items, data::fit(range.first_item_no, items.key.size()), range.last_item_no);
+  }
+  const std::string after_last = range.last_item_no + '\0';
+  const std::string beyond_every_key(items.key.size() + 1, '\xFF');
+  return files.count(items) - files.count(items, after_last, beyond_every_key);
+}
+
 bool cancels_dialog(int exit) { return exit == ui::kExitF10 || exit == ui::kExitF4 || exit == ui::kExitF8; }
 
 }  // namespace
@@ -29,6 +44,11 @@ ReportPrinter::ReportPrinter(data::Session& session, ReportHeader header)
 
 void ReportPrinter::print(std::string_view line) {
   session_.machine.printer().print_line(line);
+  ++line_counter_;
+}
+
+void ReportPrinter::print(const data::Template& line, std::initializer_list<data::TemplateValue> values) {
+  session_.machine.printer().print_line_with([&](std::string& block) { line.append_to(block, values); });
   ++line_counter_;
 }
 
@@ -109,6 +129,9 @@ bool find_item_range(data::Session& session, ItemRange& range) {
     data::message_box(session, "ERROR IN FIRST NUMBER!");
     return false;
   }
+  // The range starts at the first item at or after the first number,
+  // blank-filled.
+  range.from_first_item = !sorts_after(data::fit(first, file_first_item_no.size()), file_first_item_no);
   range.first_item_no = std::move(first);
   range.last_item_no = std::move(last);
   if (session.files.get_greater_or_equal(items, range.first_item_no) != 0) {
@@ -154,10 +177,7 @@ void run_item_report(data::Session& session, const ItemReport& report) {
   if (report.header.dated) ask_report_date(session);
   show_printing_notice(session);
   auto& items = session.files.items;
-  // Counting leaves the item master's buffers alone: they hold the first
-  // item of the range, read by find_item_range.
-  ui::ProgressCount progress =
-      count_under_printing_notice(session, session.files.count(items, range.first_item_no, range.last_item_no));
+  ui::ProgressCount progress = count_under_printing_notice(session, items_in_range(session.files, range));
 
   ReportPrinter printer(session, report.header);
   printer.print_first_header();

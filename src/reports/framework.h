@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "data/report_template.h"
 #include "data/session.h"
 #include "ui/progress.h"
 
@@ -39,6 +40,8 @@ class ReportPrinter {
   void print_first_header();
   void print_later_header();
   void print(std::string_view line);
+  // Prints the line the template makes of the values.
+  void print(const data::Template& line, std::initializer_list<data::TemplateValue> values);
   // Prints empty lines until the page holds 66; flushes the printer.
   void fill_page();
   // When more than `threshold` lines are on the page: fill it and print the
@@ -56,6 +59,7 @@ class ReportPrinter {
 struct ItemRange {
   std::string first_item_no;
   std::string last_item_no;
+  bool from_first_item = false;  // the range starts at the item master's first item
 };
 
 // Finds the first and last items, runs the item-range dialog and reads the

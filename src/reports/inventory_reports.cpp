@@ -76,16 +76,15 @@ const Template kInventoryTotal(R"(                 INVENTORY TOTAL              
 // Only items strictly below their minimum are listed.
 void print_below_minimum(const ItemRecord& item, ReportPrinter& printer) {
   if (!(item.on_hand < item.minimum)) return;
-  printer.print(kMinimumItem.format({item.item_no, item.description, item.unit, item.on_hand, item.minimum}));
-  printer.print(kMinimumSuppliers.format({item.supplier_1, item.supplier_2, item.supplier_3, item.on_order}));
+  printer.print(kMinimumItem, {item.item_no, item.description, item.unit, item.on_hand, item.minimum});
+  printer.print(kMinimumSuppliers, {item.supplier_1, item.supplier_2, item.supplier_3, item.on_order});
   printer.print("");
 }
 
 void print_listing_item(const ItemRecord& item, ReportPrinter& printer) {
-  printer.print(kListingItem.format({item.item_no, item.description, item.unit, item.on_hand, item.minimum}));
-  printer.print(kListingLocation.format({item.location, item.on_order, item.last_cost}));
-  printer.print(
-      kListingSuppliers.format({item.supplier_1, item.supplier_2, item.supplier_3, item.unit_cost, item.price}));
+  printer.print(kListingItem, {item.item_no, item.description, item.unit, item.on_hand, item.minimum});
+  printer.print(kListingLocation, {item.location, item.on_order, item.last_cost});
+  printer.print(kListingSuppliers, {item.supplier_1, item.supplier_2, item.supplier_3, item.unit_cost, item.price});
   printer.print("");
 }
 
@@ -94,17 +93,17 @@ void print_listing_item(const ItemRecord& item, ReportPrinter& printer) {
 void inventory_report(data::Session& session) {
   // The total adds the extensions unrounded; only the printed figures are rounded.
   double total = 0;
-  run_item_report(
-      session, {.header = kInventoryHeader,
-                .print_item =
-                    [&total](const ItemRecord& item, ReportPrinter& printer) {
-                      const double extension = item.unit_cost * item.on_hand;
-                      total += extension;
-                      printer.print(kItemOnHand.format({item.item_no, item.description, item.unit, item.on_hand}));
-                      printer.print(kCostAndExtension.format({item.unit_cost, extension}));
-                      printer.print("");
-                    },
-                .print_totals = [&total](ReportPrinter& printer) { printer.print(kInventoryTotal.format({total})); }});
+  run_item_report(session,
+                  {.header = kInventoryHeader,
+                   .print_item =
+                       [&total](const ItemRecord& item, ReportPrinter& printer) {
+                         const double extension = item.unit_cost * item.on_hand;
+                         total += extension;
+                         printer.print(kItemOnHand, {item.item_no, item.description, item.unit, item.on_hand});
+                         printer.print(kCostAndExtension, {item.unit_cost, extension});
+                         printer.print("");
+                       },
+                   .print_totals = [&total](ReportPrinter& printer) { printer.print(kInventoryTotal, {total}); }});
 }
 
 void minimum_report(data::Session& session) {
@@ -117,17 +116,16 @@ void inventory_listing(data::Session& session) {
 
 void on_hand_report(data::Session& session) {
   const data::Settings& settings = session.settings;
-  run_item_report(
-      session,
-      {.header = kOnHandHeader,
-       .break_threshold = 59,
-       .print_item = [&settings](const ItemRecord& item, ReportPrinter& printer) {
-         const PriceLines& lines = price_lines(item.price);
-         printer.print(lines.item.format({item.item_no, item.description, item.unit, item.on_hand, item.price}));
-         printer.print(lines.prices.format(
-             {item.location, item.price * settings.price_2_factor, item.price * settings.price_3_factor}));
-         printer.print("");
-       }});
+  run_item_report(session,
+                  {.header = kOnHandHeader,
+                   .break_threshold = 59,
+                   .print_item = [&settings](const ItemRecord& item, ReportPrinter& printer) {
+                     const PriceLines& lines = price_lines(item.price);
+                     printer.print(lines.item, {item.item_no, item.description, item.unit, item.on_hand, item.price});
+                     printer.print(lines.prices, {item.location, item.price * settings.price_2_factor,
+                                                  item.price * settings.price_3_factor});
+                     printer.print("");
+                   }});
 }
 
 }  // namespace inv::reports

@@ -44,9 +44,8 @@ void save_new_purchase(data::Session& session) {
 double print_purchase(data::Session& session, reports::ReportPrinter& printer) {
   const data::PurchaseRecord purchase = session.files.purchases.record();
   const double total_cost = purchase.unit_cost * purchase.quantity;
-  printer.print(
-      kLine1.format({purchase.item_no, purchase.description, purchase.unit, purchase.quantity, purchase.unit_cost}));
-  printer.print(kLine2.format({purchase.reference, total_cost}));
+  printer.print(kLine1, {purchase.item_no, purchase.description, purchase.unit, purchase.quantity, purchase.unit_cost});
+  printer.print(kLine2, {purchase.reference, total_cost});
   printer.print("");
   return total_cost;
 }

@@ -59,8 +59,8 @@ void sale_changes(data::Session& session) {
 double print_sale(data::Session& session, reports::ReportPrinter& printer) {
   const data::SaleRecord sale = session.files.sales.record();
   const double total_sale = sale.unit_price * sale.quantity;
-  printer.print(kLine1.format({sale.item_no, sale.description, sale.unit, sale.quantity, sale.unit_price}));
-  printer.print(kLine2.format({sale.reference, total_sale}));
+  printer.print(kLine1, {sale.item_no, sale.description, sale.unit, sale.quantity, sale.unit_price});
+  printer.print(kLine2, {sale.reference, total_sale});
   printer.print("");
   return total_sale;
 }

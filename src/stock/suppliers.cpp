@@ -110,8 +110,8 @@ void supplier_listing(data::Session& session) {
        status = session.files.get_next(suppliers)) {
     progress.step();
     const SupplierRecord supplier = suppliers.record();
-    printer.print(first_line.format({supplier.supplier_no, supplier.name, supplier.phone, supplier.comments}));
-    printer.print(second_line.format({supplier.address, supplier.city_state_zip}));
+    printer.print(first_line, {supplier.supplier_no, supplier.name, supplier.phone, supplier.comments});
+    printer.print(second_line, {supplier.address, supplier.city_state_zip});
     printer.print("");
     if (reports::cancel_requested(session)) break;
     printer.break_page_after(60);

@@ -113,7 +113,7 @@ void print_waiting_report(data::Session& session, data::DataFile& file, const Wa
     printer.break_page_after(report.break_threshold);
   }
   printer.print("");
-  printer.print(report.totals.format({total}));
+  printer.print(report.totals, {total});
   printer.fill_page();
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,6 +199,77 @@ TEST(FormatNumber, FormatsLikeAFieldOfThatShape) {
     EXPECT_EQ(format_number(c.value, c.width, c.decimals, c.commas, c.point), c.expected) << c.value;
   }
   EXPECT_THROW(format_number(1.0, 5, 2, false, false), std::invalid_argument);
+}
+
+// The figure a number field shows, worked out the plain way: the value's 15
+// significant digits as printf gives them, rounded half up in decimal.
+std::string plain_rounding(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
+  std::string digits = std::string(1, text[0]) + std::string(text + 2, 14);
+  const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+  // digits is the value times 10 to the power (14 - exponent): make it the
+  // value times 10 to the power `decimals`, keeping one digit more to round by.
+  const int shift = decimals + 1 - (14 - exponent);
+  if (shift >= 0) {
+    digits.append(static_cast<std::size_t>(shift), '0');
+  } else if (-shift >= static_cast<int>(digits.size())) {
+    digits = "0";
+  } else {
+    digits.resize(digits.size() - static_cast<std::size_t>(-shift));
+  }
+  const bool up = digits.back() >= '5';
+  digits.pop_back();
+  if (digits.empty()) digits = "0";
+  if (up) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(0, "1");
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  digits.insert(0, std::string(std::max(0, decimals + 1 - static_cast<int>(digits.size())), '0'));
+  std::string figure = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) figure += "." + digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+  const bool zero = figure.find_first_not_of("0.") == std::string::npos;
+  return (value < 0 && !zero ? "-" : "") + figure;
+}
+
+// Figures of every size a report shows, many of them on or next to a half
+// between two last digits, where rounding the binary value and rounding
+// its 15 significant digits part.
+TEST(FormatNumber, EveryFigureRoundsItsFifteenSignificantDigits) {
+  std::mt19937_64 random(13);
+  std::vector<std::pair<double, int>> figures = {{0.5, 0},     {1.005, 2},          {2.675, 2},
+                                                 {0.125, 2},   {1e10 - 0.5, 0},     {99999.995, 2},
+                                                 {0.00005, 4}, {123456789.0125, 3}, {-0.0625, 3}};
+  for (int i = 0; i < 200'000; ++i) {
+    const int decimals = static_cast<int>(random() % 5);
+    const double magnitude = std::pow(10.0, static_cast<double>(random() % 16) - 5);
+    double value = std::floor(std::ldexp(static_cast<double>(random() >> 11), -53) * magnitude * 1e4) / 1e4;
+    if (i % 2 == 0) {
+      // On a half, give or take a few units in the last place.
+      const double scale = std::pow(10.0, decimals);
+      value = (std::floor(value * scale) + 0.5) / scale;
+      for (int step = static_cast<int>(random() % 7) - 3; step != 0; step += step < 0 ? 1 : -1) {
+        value = std::nextafter(value, step < 0 ? 0.0 : 1e300);
+      }
+    }
+    figures.emplace_back(i % 3 == 0 ? -value : value, decimals);
+  }
+  int wrong = 0;
+  for (const auto& [value, decimals] : figures) {
+    std::string shown = format_number(value, 40, decimals, false, decimals > 0);
+    shown.erase(0, shown.find_first_not_of(' '));
+    const std::string expected = plain_rounding(value, decimals);
+    if (shown != expected && ++wrong <= 10) {
+      ADD_FAILURE() << std::hexfloat << value << " with " << decimals << " decimals: " << shown << " where "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

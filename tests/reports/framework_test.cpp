@@ -235,6 +235,11 @@ TEST_P(ReportRange, ListsTheItemsOfTheRange) {
   for (const auto& n : c.listed) expected.push_back(twelve(n));
   EXPECT_EQ(listed_items(), expected);
   EXPECT_EQ(items_printed_, static_cast<int>(c.listed.size()));
+  // The count under the printing notice counts towards the items of the range.
+  ASSERT_FALSE(backend_.shown().empty());
+  EXPECT_NE(backend_.shown().front().row_text(17).find(" 0 of " + std::to_string(c.listed.size()) + " "),
+            std::string::npos)
+      << backend_.shown().front().row_text(17);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{
                         "ShorterLastLeavesItOut", {"ABB", "ABC", "ABD"}, {kEnter, "A", "B", "C", kEnter}, {"ABB"}},
                     RangeCase{"ItemAfterTheDefaultsEndsReport", {"A", "B", "{X"}, {kEnter, kEnter}, {"A", "B"}},
-                    RangeCase{"HighBytesSortLast", {"A", "\xC7Z", "B"}, {kEnter, kEnter}, {"A", "B"}}),
+                    RangeCase{"HighBytesSortLast", {"A", "\xC7Z", "B"}, {kEnter, kEnter}, {"A", "B"}},
+                    RangeCase{"TypedRangeInTheMiddle", {"A", "B", "C", "D"}, {"B", kEnter, "D", kEnter}, {"B", "C"}},
+                    RangeCase{"TypedLastFromTheFirst", {"A", "B", "BA", "C"}, {kEnter, "B", "A", kEnter}, {"A", "B"}}),
     case_name<RangeCase>);
 
 // --- Cancelling while printing -----------------------------------------------
