@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,31 @@ class FlockLock : public FileLock {
 };
 
 }  // namespace
+
+InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0) fail(errno, path);
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0) size_ = status.st_size;
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::size_t InputFile::read_into(std::string& into, std::size_t most) {
+  const std::size_t at = into.size();
+  into.resize(at + most);
+  for (;;) {
+    const ssize_t got = ::read(fd_, into.data() + at, most);
+    if (got >= 0) {
+      into.resize(at + static_cast<std::size_t>(got));
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) {
+      const int error = errno;
+      into.resize(at);
+      fail(error, path_);
+    }
+  }
+}
 
 bool error_output_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 

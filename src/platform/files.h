@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,27 @@ class FileSystem {
   // without waiting: null while another holder's lock stands in the way.
   // Throws Failure when the lock file cannot be made or opened.
   virtual std::unique_ptr<FileLock> try_lock(const std::string& name, LockMode mode) = 0;
+};
+
+// A file read from its start in pieces, for one too large to hold whole.
+class InputFile {
+ public:
+  // Opens the file at the path; throws Failure when it cannot be opened.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Appends up to `most` of the next bytes to `into`: the number appended,
+  // 0 at the end of the file. Throws Failure when the file cannot be read.
+  std::size_t read_into(std::string& into, std::size_t most);
+  // The size of the file when it was opened.
+  std::int64_t size() const { return size_; }
+
+ private:
+  std::string path_;
+  int fd_;
+  std::int64_t size_ = 0;
 };
 
 // True when the process's standard error is a terminal, where a command

@@ -249,6 +249,34 @@ TEST_F(CsvCommandsTest, ExportThenImportGivesTheSameRecordsInEveryFile) {
   round_trip.operator()<data::SaleRecord>("MQINVSAL.DAT", sales.size());
 }
 
+// A file of several pieces as import reads it: every row added, and a row
+// refused far into it named by its own line and nothing added.
+TEST_F(CsvCommandsTest, ImportReadsALargeFileInPiecesAndNamesARefusalFarIntoIt) {
+  const std::string from = path("generated"), to = data_dir("to");
+  ASSERT_EQ(invdata("generate " + from + " 12000").status, 0);
+  const std::string csv = path("items.csv");
+  ASSERT_EQ(invdata("export " + from + "/MQINVMAS.DAT " + csv).status, 0);
+  ASSERT_GT(fs::file_size(csv), 1u << 20);  // more than one piece
+  Outcome run = invdata("import " + to + "/MQINVMAS.DAT " + csv);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "12000 records added to " + to + "/MQINVMAS.DAT\n");
+  EXPECT_EQ(raw_records<data::ItemRecord>(to), raw_records<data::ItemRecord>(from));
+
+  // The last row again, and a bad number before it.
+  std::string text = read_file(csv);
+  const std::size_t last_row = text.rfind("\r\n", text.size() - 3) + 2;
+  text += text.substr(last_row);
+  text.insert(text.find("\r\n", text.size() / 2) + 2, "BAD-1,,,,,,,,,,,,,,,,,,,TEN\r\n");
+  write_file(csv, text);
+  const std::string empty = data_dir("empty");
+  run = invdata("import " + empty + "/MQINVMAS.DAT " + csv);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("to_date_sales_amount \"TEN\" is not a number"));
+  EXPECT_THAT(run.err, HasSubstr("line 12003: item_no"));
+  EXPECT_THAT(run.err, HasSubstr("repeats line 12002"));  // moved down by the bad row
+  EXPECT_TRUE(raw_records<data::ItemRecord>(empty).empty());
+}
+
 TEST_F(CsvCommandsTest, ExportWritesTheFieldNamesAndOneRowPerRecordInKeyOrder) {
   const std::string dir = data_dir("data");
   insert<data::SupplierRecord>(dir, {{"V200", "SECOND, INC.", "", "", "(555)555-0100", ""},
@@ -376,6 +404,11 @@ TEST_F(CsvCommandsTest, ImportRefusesBadRowsWithTheirLineAndAddsNothing) {
       {"MQINVMAS.DAT", "item_no,colour\r\n" + good, {"line 1: column \"colour\" is not a field of MQINVMAS.DAT"}},
       {"MQINVMAS.DAT", "item_no,price,price\r\n" + good, {"line 1: column \"price\" is named twice"}},
       {"MQINVMAS.DAT", "", {"line 1: no header line"}},
+      // Keys in the file and keys an earlier row brings, named together in line order.
+      {"MQINVMAS.DAT",
+       header + good + "OLD-1,X,1\r\nNEW-2,X,1\r\nOLD-1,Y,1\r\nNEW-1,Z,1\r\nNEW-2,W,1\r\n",
+       {"line 3: item_no \"OLD-1\" is in", "line 5: item_no \"OLD-1\" is in",
+        "line 6: item_no \"NEW-1\" repeats line 2", "line 7: item_no \"NEW-2\" repeats line 4"}},
       {"MQINVSPL.DAT", "supplier_no,name\r\nV2,NEW\r\nV1,AGAIN\r\n", {"line 3: supplier_no \"V1\" is in"}},
       {"MQINVSPL.DAT",
        "supplier_no,name\r\nV2,NEW\r\nV3,NEW\r\nV2,AGAIN\r\n",
@@ -581,6 +614,7 @@ TEST_F(CsvCommandsTest, LongCommandsShowAProgressLineOnATerminalOnly) {
       {{"generate", dir, "2000"}, "MQINVMAS.DAT: 0 of 2,000"},
       {{"export", dir + "/MQINVMAS.DAT", path("items.csv")}, "MQINVMAS.DAT: 0 of 2,000"},
       {{"check", dir}, "MQINVMAS.DAT records: 0 of 2,000"},
+      {{"import", data_dir("imported") + "/MQINVMAS.DAT", path("items.csv")}, path("items.csv") + " adding: 0 of "},
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command.arguments.front());
@@ -592,6 +626,8 @@ TEST_F(CsvCommandsTest, LongCommandsShowAProgressLineOnATerminalOnly) {
     EXPECT_THAT(shown.out, Not(HasSubstr(" of ")));
   }
   fs::remove_all(dir);
+  fs::remove_all(path("imported"));
+  data_dir("imported");
   std::string logged;
   for (const auto& command : commands) {
     std::string arguments;

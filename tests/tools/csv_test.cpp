@@ -32,8 +32,23 @@ std::string row_text(const Fields& fields) {
   return out;
 }
 
-std::vector<CsvRow> read_all(std::string_view text) {
-  CsvReader reader(text);
+// Texts are read whole, and in pieces of a few bytes as a long file is read
+// (0 stands for whole): a record or a line end split between two pieces
+// reads as if it were not.
+constexpr std::size_t kPieces[] = {0, 1, 2, 3, 5};
+
+CsvReader reader_of(std::string_view text, std::size_t piece) {
+  if (piece == 0) return CsvReader(text);
+  return CsvReader([text, piece, at = std::size_t{0}](std::string& into) mutable {
+    if (at >= text.size()) return false;
+    into.append(text.substr(at, piece));
+    at += piece;
+    return true;
+  });
+}
+
+std::vector<CsvRow> read_all(std::string_view text, std::size_t piece = 0) {
+  CsvReader reader = reader_of(text, piece);
   std::vector<CsvRow> rows;
   CsvRow row;
   while (reader.next(row)) rows.push_back(row);
@@ -81,6 +96,7 @@ TEST(CsvReader, TakesWhatSpreadsheetsWrite) {
       {"empty lines skipped, still counted", "\r\na\r\n\r\n\nb\r\n\r\n", {{"a"}, {"b"}}, {2, 5}},
       {"empty fields", ",\r\n,,x\r\n", {{"", ""}, {"", "", "x"}}, {1, 2}},
       {"empty last field", "a,\r\n", {{"a", ""}}, {1}},
+      {"a shorter record after a longer one", "a,bb,c\r\nd\r\n,\r\n", {{"a", "bb", "c"}, {"d"}, {"", ""}}, {1, 2, 3}},
       {"quoted line ends count as lines",
        "\"one\r\ntwo\",\"3\n4\",\"5\r6\"\r\nnext\r\n",
        {{"one\r\ntwo", "3\n4", "5\r6"}, {"next"}},
@@ -90,16 +106,18 @@ TEST(CsvReader, TakesWhatSpreadsheetsWrite) {
       {"nothing at all", "", {}, {}},
       {"only a byte order mark", "\xEF\xBB\xBF", {}, {}},
   };
-  for (const Case& c : cases) {
-    const auto rows = read_all(c.text);
-    std::vector<Fields> fields;
-    std::vector<std::size_t> lines;
-    for (const CsvRow& row : rows) {
-      fields.push_back(row.fields);
-      lines.push_back(row.line);
+  for (const std::size_t piece : kPieces) {
+    for (const Case& c : cases) {
+      const auto rows = read_all(c.text, piece);
+      std::vector<Fields> fields;
+      std::vector<std::size_t> lines;
+      for (const CsvRow& row : rows) {
+        fields.push_back(row.fields);
+        lines.push_back(row.line);
+      }
+      EXPECT_EQ(fields, c.rows) << c.what << " in pieces of " << piece;
+      EXPECT_EQ(lines, c.lines) << c.what << " in pieces of " << piece;
     }
-    EXPECT_EQ(fields, c.rows) << c.what;
-    EXPECT_EQ(lines, c.lines) << c.what;
   }
 }
 
@@ -116,17 +134,20 @@ TEST(CsvReader, RefusesMalformedTextNamingTheLine) {
       {"a\r\nb\r\n\"never\r\nclosed,\r\n", 3, "a quoted field is not closed"},
       {"\"", 1, "a quoted field is not closed"},
   };
-  for (const Case& c : cases) {
-    CsvReader reader(c.text);
-    CsvRow row;
-    try {
-      while (reader.next(row)) {
+  for (const std::size_t piece : kPieces) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("in pieces of " + std::to_string(piece));
+      CsvReader reader = reader_of(c.text, piece);
+      CsvRow row;
+      try {
+        while (reader.next(row)) {
+        }
+        ADD_FAILURE() << "accepted: " << c.text;
+      } catch (const CsvError& error) {
+        EXPECT_EQ(error.line(), c.line) << c.text;
+        EXPECT_THAT(error.reason(), HasSubstr(c.reason)) << c.text;
+        EXPECT_THAT(error.what(), HasSubstr("line " + std::to_string(c.line) + ": ")) << c.text;
       }
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const CsvError& error) {
-      EXPECT_EQ(error.line(), c.line) << c.text;
-      EXPECT_THAT(error.reason(), HasSubstr(c.reason)) << c.text;
-      EXPECT_THAT(error.what(), HasSubstr("line " + std::to_string(c.line) + ": ")) << c.text;
     }
   }
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -41,21 +42,47 @@ class CsvError : public std::runtime_error {
   std::string reason_;
 };
 
+// Appends the next piece of a text to `into`; false once the text has
+// ended (nothing is appended then).
+using TextSource = std::function<bool(std::string& into)>;
+
 class CsvReader {
  public:
   // The text must outlive the reader.
   explicit CsvReader(std::string_view text);
+  // Reads a text that comes in pieces: only the record being read and the
+  // piece after it are held at any time.
+  explicit CsvReader(TextSource source);
+  // The text held points into the reader.
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
 
-  // Reads the next record into `row`; false at the end of the text. Throws
-  // CsvError at a malformed record, naming the line it starts on.
+  // Reads the next record into `row` (its fields keep their room from the
+  // record before); false at the end of the text. Throws CsvError at a
+  // malformed record, naming the line it starts on.
   bool next(CsvRow& row);
+  // How many bytes of the text have been read through.
+  std::size_t consumed() const { return dropped_ + position_; }
 
  private:
+  // The record being read ran into the end of the text held so far.
+  struct NeedMore {};
+
+  void read_record(CsvRow& row);
+  // True at the end of the text; throws NeedMore at the end of what is held
+  // while more may come.
+  bool at_end() const;
   // Consumes a line end at the current position, if there is one.
   bool skip_line_end();
+  // Takes in the next piece; false when there is none.
+  bool take_more();
 
+  TextSource source_;
+  std::string held_;
   std::string_view text_;
+  bool ended_ = true;  // nothing comes after text_
   std::size_t position_ = 0;
+  std::size_t dropped_ = 0;  // bytes before text_ that are no longer held
   std::size_t line_ = 1;
 };
 

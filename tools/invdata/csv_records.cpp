@@ -249,22 +249,23 @@ std::string RowDecoder::decode(std::span<const std::string> cells, std::vector<s
   }
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Column& column = *columns_[i];
-    const std::string name = column.name;
+    const std::string_view name = column.name;
     if (!column.text) {
       std::string reason;
       const auto value = parse_number(cells[i], reason);
-      if (!value) return name + " " + quoted_for_message(cells[i]) + " " + reason;
+      if (!value) return std::string(name) + " " + quoted_for_message(cells[i]) + " " + reason;
       data::store_double(record, {column.offset}, *value);
       continue;
     }
     std::string reason;
     auto text = utf8_to_text(cells[i], reason);
-    if (!text) return name + " " + reason;
-    if (const std::string refusal = control_byte_refusal(cells[i]); !refusal.empty()) return name + " " + refusal;
+    if (!text) return std::string(name) + " " + reason;
+    if (const std::string refusal = control_byte_refusal(cells[i]); !refusal.empty())
+      return std::string(name) + " " + refusal;
     // Trailing blanks are what the field is filled with anyway.
     text->erase(text->find_last_not_of(' ') + 1);
     if (text->size() > column.width) {
-      return name + " is " + std::to_string(text->size()) + " characters long, the field holds " +
+      return std::string(name) + " is " + std::to_string(text->size()) + " characters long, the field holds " +
              std::to_string(column.width);
     }
     data::store_text(record, {column.offset, column.width}, *text);

@@ -13,8 +13,8 @@ constexpr std::chrono::milliseconds kInterval{250};
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::string what, std::int64_t total)
-    : shown_(platform::error_output_is_terminal()), what_(std::move(what)), total_(total) {
+ProgressLine::ProgressLine(std::string what, std::int64_t total, std::string unit)
+    : shown_(platform::error_output_is_terminal()), what_(std::move(what)), total_(total), unit_(std::move(unit)) {
   if (shown_) draw();
 }
 
