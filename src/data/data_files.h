@@ -85,6 +85,10 @@ class DataFiles {
   // record manager cannot say.
   std::int64_t count(DataFile& file);
   std::int64_t count(DataFile& file, std::string_view low, std::string_view high);
+  // True while another station waits for the files: long work then ends
+  // its transaction, and calls let_others_in() before its next one.
+  bool others_waiting() { return manager_.others_waiting(); }
+  void let_others_in() { manager_.let_others_in(); }
   // Transactions span every open file.
   recman::Status begin_transaction() { return transaction(recman::kBeginTransaction); }
   recman::Status end_transaction() { return transaction(recman::kEndTransaction); }

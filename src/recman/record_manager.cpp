@@ -127,21 +127,39 @@ class RecordManager::Impl {
   ~Impl() { shut_down(); }
 
   Status call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
-              std::span<std::uint8_t> key, int key_number);
+              std::span<std::uint8_t> key, int key_number) {
+    if (stopped_) return kNotLoaded;
+    const CallOver over{*store_};
+    return dispatch(operation, block, data, length, key, key_number);
+  }
   // Counts with the file open in the block: a status.
   template <class Counting>
   Status count(std::span<const std::uint8_t> block, Counting counting) {
     if (stopped_) return kNotLoaded;
     if (block.size() < kPositionBlockSize) return kShortPositionBlock;
     Cursor* cursor = cursor_of(block);
+    const CallOver over{*store_};
     return cursor == nullptr ? kFileNotOpen : counting(*cursor->file->stored);
   }
   Status back_up(const std::string& directory) {
     if (stopped_) return kNotLoaded;
+    const CallOver over{*store_};
     return store_->copy_files(directory);
   }
+  bool others_waiting() { return !stopped_ && store_->others_waiting(); }
+  void let_others_in() {
+    if (!stopped_) store_->let_others_in();
+  }
+
+  // Tells the store, however a call ends, that it waits for nothing more.
+  struct CallOver {
+    Store& store;
+    ~CallOver() { store.call_over(); }
+  };
 
  private:
+  Status dispatch(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
+                  std::span<std::uint8_t> key, int key_number);
   Status open(std::span<std::uint8_t> block, std::uint16_t& length, std::span<const std::uint8_t> key);
   Status close(std::span<std::uint8_t> block);
   Status insert(Cursor& cursor, std::span<const std::uint8_t> data, std::uint16_t length, std::span<std::uint8_t> key);
@@ -251,9 +269,8 @@ class RecordsAhead final : public RowSink {
 
 }  // namespace
 
-Status RecordManager::Impl::call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data,
-                                 std::uint16_t& length, std::span<std::uint8_t> key, int key_number) {
-  if (stopped_) return kNotLoaded;
+Status RecordManager::Impl::dispatch(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data,
+                                     std::uint16_t& length, std::span<std::uint8_t> key, int key_number) {
   if (block.size() < kPositionBlockSize) return kShortPositionBlock;
   if (!is_known(operation)) return kInvalidOperation;
   switch (operation) {
@@ -466,6 +483,9 @@ Status RecordManager::Impl::abort_transaction() {
 RecordManager::RecordManager(platform::FileSystem& files) : RecordManager(make_sqlite_store(files)) {}
 RecordManager::RecordManager(std::unique_ptr<Store> store) : impl_(std::make_unique<Impl>(std::move(store))) {}
 RecordManager::~RecordManager() = default;
+
+bool RecordManager::others_waiting() { return impl_->others_waiting(); }
+void RecordManager::let_others_in() { impl_->let_others_in(); }
 
 Status RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {
   return impl_->count(position_block, [&](StoredFile& file) { return file.count(records); });

@@ -106,6 +106,12 @@ class RecordManager {
   Status call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
               std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number);
 
+  // True while a call of another process waits for a lock of the files:
+  // long work ends its transaction soon, then calls let_others_in(), which
+  // waits briefly for them to take their turn.
+  bool others_waiting();
+  void let_others_in();
+
   // How many records the file open in the position block holds: all of
   // them, or those whose keys lie from `low` to `high`, both included, in
   // the order keys sort (so a key that `high` only begins sorts after it).

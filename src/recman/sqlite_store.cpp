@@ -43,6 +43,17 @@ bool deliver(const Running& row, RowSink& sink) {
 
 class SqliteStore;
 
+// The page cache of each file: SQLite's own size for reading; while writing,
+// room for the pages a batch of long work changes, which are then written
+// once at its commit rather than a few at a time as the cache fills, each
+// time after the journal is synced.
+constexpr int kReadCacheKib = 2000;
+constexpr int kWriteCacheKib = 65536;
+
+// Every station holds a shared lock on this file while a call of its waits
+// for a lock of the data files; long work that holds them looks at it.
+constexpr const char* kWaitingLockFile = "WAITING.LCK";
+
 // One data file, attached to the connection under a schema name of its own.
 class SqliteFile final : public StoredFile {
  public:
@@ -96,6 +107,9 @@ class SqliteStore final : public Store {
   Status commit() override;
   Status roll_back() override;
   Status copy_files(const std::string& directory) override;
+  bool others_waiting() override;
+  void let_others_in() override;
+  void call_over() override { waiting_.reset(); }
   void shut_down() override;
 
   // Throws the failure of a write SQLite refused, after undoing the
@@ -107,8 +121,15 @@ class SqliteStore final : public Store {
   void discard(std::unique_ptr<SqliteFile> file);
   void release_unused();
 
+  // SQLite's busy handler: marks this process as waiting, then pauses.
+  static int on_busy(void* store, int tries);
+  // The page cache of every open file, in KiB.
+  void set_cache_size(int kib);
+
   platform::FileSystem& files_;
   bool in_transaction_ = false;
+  // Held while a call of this process waits for another's lock.
+  std::unique_ptr<platform::FileLock> waiting_;
   int next_schema_ = 2;
   // The connection outlives the statements of the open files.
   Connection db_;
@@ -293,6 +314,7 @@ Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
     // files commits as a set only when the main database is a named file.
     db_ = open_connection(path, SQLITE_OPEN_READWRITE, result);
     if (!db_) return (result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError;
+    sqlite3_busy_handler(db_.get(), on_busy, this);
     schema = "main";
   } else {
     schema = "f" + std::to_string(next_schema_++);
@@ -374,6 +396,36 @@ void SqliteStore::fail_write(const SqliteFile* file, int result) {
   throw platform::Failure(code, message);
 }
 
+int SqliteStore::on_busy(void* context, int tries) {
+  auto& store = *static_cast<SqliteStore*>(context);
+  if (!store.waiting_) {
+    // A process that cannot make the lock file only goes unseen.
+    try {
+      store.waiting_ = store.files_.try_lock(kWaitingLockFile, platform::LockMode::kShared);
+    } catch (const platform::Failure&) {
+    }
+  }
+  const int pause = busy_pause(tries);
+  if (pause < 0) return 0;
+  sqlite3_sleep(pause);
+  return 1;
+}
+
+bool SqliteStore::others_waiting() {
+  try {
+    return files_.try_lock(kWaitingLockFile, platform::LockMode::kExclusive) == nullptr;
+  } catch (const platform::Failure&) {
+    return false;
+  }
+}
+
+void SqliteStore::let_others_in() {
+  // The one waiting has the files once its call is over; most of the wait
+  // is its next look at the lock.
+  constexpr int kLongestTurn = 200;
+  for (int waited = 0; waited < kLongestTurn && others_waiting(); ++waited) sqlite3_sleep(1);
+}
+
 Status SqliteStore::begin() {
   if (in_transaction_) return kTransactionError;
   if (db_) {
@@ -381,9 +433,16 @@ Status SqliteStore::begin() {
     // process's, so that no two writers ever wait for each other.
     const int result = execute(db_.get(), "BEGIN IMMEDIATE");
     if (result != SQLITE_OK) return (result & 0xff) == SQLITE_BUSY ? kTransactionError : kIoError;
+    set_cache_size(kWriteCacheKib);
   }
   in_transaction_ = true;
   return kOk;
+}
+
+void SqliteStore::set_cache_size(int kib) {
+  for (const auto& file : open_files_) {
+    execute(db_.get(), ("PRAGMA " + quoted(file->schema) + ".cache_size=-" + std::to_string(kib)).c_str());
+  }
 }
 
 Status SqliteStore::commit() {
@@ -391,6 +450,7 @@ Status SqliteStore::commit() {
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
     const int result = execute(db_.get(), "COMMIT");
     if (result != SQLITE_OK) fail_write(nullptr, result);
+    set_cache_size(kReadCacheKib);
   }
   in_transaction_ = false;
   release_unused();
@@ -407,6 +467,7 @@ Status SqliteStore::roll_back() {
       throw platform::Failure(failure_code_of(db_.get(), result, first.path, first.schema),
                               first.path + ": " + sqlite3_errmsg(db_.get()));
     }
+    set_cache_size(kReadCacheKib);
   }
   release_unused();
   return kOk;

@@ -1,16 +1,36 @@
 #include "recman/sqlite_support.h"
 
+#include <iterator>
+
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 
 namespace inv::recman {
+namespace {
+
+int on_busy(void*, int tries) {
+  const int pause = busy_pause(tries);
+  if (pause < 0) return 0;
+  sqlite3_sleep(pause);
+  return 1;
+}
+
+}  // namespace
+
+int busy_pause(int tries) {
+  constexpr int kFirstPauses[] = {1, 2, 4, 8};
+  constexpr int kFirst = static_cast<int>(std::size(kFirstPauses));
+  if (tries < kFirst) return kFirstPauses[tries];
+  const int waited = 15 + (tries - kFirst) * kLongestBusyPause;
+  return waited >= kBusyWaitMilliseconds ? -1 : kLongestBusyPause;
+}
 
 Connection open_connection(const std::string& path, int flags, int& result) {
   sqlite3* raw = nullptr;
   result = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   Connection db(raw);
   if (result != SQLITE_OK) return nullptr;
-  sqlite3_busy_timeout(raw, kBusyWaitMilliseconds);
+  sqlite3_busy_handler(raw, on_busy, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);

@@ -26,6 +26,15 @@ using Connection = std::unique_ptr<sqlite3, CloseConnection>;
 
 // How long a call waits for another process's lock before it gives up.
 inline constexpr int kBusyWaitMilliseconds = 60'000;
+// The longest pause between two looks at another process's lock while
+// waiting for it.
+inline constexpr int kLongestBusyPause = 10;
+
+// How long to pause, in milliseconds, before looking at another process's
+// lock again after `tries` looks: briefly at first, as locks are mostly held
+// for milliseconds, then kLongestBusyPause; -1 once kBusyWaitMilliseconds
+// have gone by in pauses.
+int busy_pause(int tries);
 
 // Opens a connection for the data files: single-threaded, extended result
 // codes, waiting for other processes' locks, and a schema that cannot run

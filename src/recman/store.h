@@ -92,6 +92,17 @@ class Store {
   // a failure of the disk throws.
   virtual Status copy_files(const std::string& directory) = 0;
 
+  // True while a call of another process waits for a lock of these files:
+  // long work that holds them ends its transaction soon.
+  virtual bool others_waiting() = 0;
+  // After long work has ended a transaction for them: waits, briefly at
+  // most, until no other process waits for the files, so that they take
+  // their turn before the work begins its next transaction.
+  virtual void let_others_in() = 0;
+  // A record manager call has ended: whatever it waited for, it waits no
+  // more.
+  virtual void call_over() = 0;
+
   // Undoes a transaction left running and lets every file go.
   virtual void shut_down() = 0;
 };

@@ -1,6 +1,5 @@
 #include "stock/posting.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -59,7 +58,6 @@ void post_all(data::Session& session) {
   // Under the processing notice.
   ui::ProgressCount progress(session.machine, 19, 27, 28, files.count(transactions));
   std::vector<std::uint8_t> before;
-  int batch = kFirstPostingBatch;
   bool more = true;
   while (more) {
     // Every transaction visited is deleted, so the first one left is always
@@ -67,8 +65,11 @@ void post_all(data::Session& session) {
     // has to outlive a commit.
     files.begin_transaction();
     data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
+    const auto batch_end = session.machine.now() + kLongestPostingBatch;
+    auto next_look = session.machine.now() + kLookForOthers;
+    bool others_waiting = false;
     recman::Status status = files.get_first(transactions);
-    for (int posted = 0; status == 0 && posted < batch; ++posted) {
+    while (status == 0) {
       progress.step();
       const Transaction transaction = transactions.record();
       data::Movement movement = Kind::movement(transaction);
@@ -85,11 +86,17 @@ void post_all(data::Session& session) {
       }
       files.remove(transactions);
       status = files.get_next(transactions);
+      const auto now = session.machine.now();
+      if (now >= batch_end) break;
+      if (now >= next_look) {
+        next_look = now + kLookForOthers;
+        if ((others_waiting = files.others_waiting())) break;
+      }
     }
     ledger.finish();
     files.end_transaction();
     more = status == 0;
-    batch = std::min(2 * batch, kLargestPostingBatch);
+    if (more && others_waiting) files.let_others_in();
   }
 }
 

@@ -9,17 +9,22 @@
 // Running the posting again then gives the figures of one uninterrupted run.
 #pragma once
 
+#include <chrono>
+
 #include "data/records.h"
 #include "data/session.h"
 
 namespace inv::stock {
 
-// Transactions committed together. Each commit is a synced write costing
-// milliseconds, so batches grow from the first to the largest: a long run
-// spends little of its time committing, while a broken-off run never loses
-// more than one batch of work (it is posted again on the next run).
-inline constexpr int kFirstPostingBatch = 200;
-inline constexpr int kLargestPostingBatch = 3200;
+// Transactions are committed together in batches. A batch ends once
+// another station waits for the files, looked at every kLookForOthers, so
+// that its save or read waits little longer than a commit; and after
+// kLongestPostingBatch, so that a run broken off loses no more than that
+// much work (it is posted again on the next run) and the journal stays
+// small. Alone, a long posting spends little of its time committing (each
+// commit is a synced write of the pages changed).
+inline constexpr std::chrono::milliseconds kLookForOthers{10};
+inline constexpr std::chrono::milliseconds kLongestPostingBatch{2000};
 
 // The item update for one purchase of `quantity` at `unit_cost` (tax
 // included): on hand, average unit cost, last cost and the period purchases.

@@ -1,5 +1,6 @@
 #include "recman/recman_fixture.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -180,6 +181,11 @@ bool Signal::wait(std::int64_t* value) {
   }
   if (value != nullptr) *value = received;
   return got == static_cast<ssize_t>(sizeof received);
+}
+
+bool Signal::ready() const {
+  pollfd fd{fds_[0], POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 std::int64_t monotonic_ns() {

@@ -126,6 +126,9 @@ class Signal {
   void send(std::int64_t value = 0);
   // False when the sender ended without sending.
   bool wait(std::int64_t* value = nullptr);
+  // True when the signal has been sent, without waiting for it; wait()
+  // still takes it.
+  bool ready() const;
 
  private:
   int fds_[2];

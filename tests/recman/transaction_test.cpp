@@ -77,8 +77,8 @@ TEST_F(RecmanTest, TransactionStatuses) {
 // A data file with room for a round and a sequence number in its key.
 constexpr FileDefinition kWideUnique{40, 0, 12, false};
 constexpr FileDefinition kWideDuplicates{40, 0, 12, true};
-constexpr FileDefinition kBigUnique{2000, 0, 12, false};
-constexpr FileDefinition kBigDuplicates{2000, 0, 12, true};
+constexpr FileDefinition kBigUnique{60000, 0, 12, false};
+constexpr FileDefinition kBigDuplicates{60000, 0, 12, true};
 
 TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
   make("ITEMS.DAT", kBigUnique);
@@ -100,9 +100,9 @@ TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
     Block items(writer, kBigUnique), sales(writer, kBigDuplicates);
     if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
     items.call(kBeginTransaction);
-    // More than SQLite's page cache holds, so that pages reach the files
-    // before the commit.
-    for (int n = 0; n < 1500; ++n) {
+    // More than the page cache of a write holds (64 MiB a file), so that
+    // pages reach the files before the commit.
+    for (int n = 0; n < 1200; ++n) {
       items.insert(make_record(kBigUnique, "NEW" + std::to_string(n), "inside"));
       sales.insert(make_record(kBigDuplicates, "SALE", "inside"));
     }
@@ -206,6 +206,55 @@ TEST_F(RecmanTest, SecondProcessWaitsForTheWriteLock) {
   EXPECT_LT(started, child_committing);
   EXPECT_GT(finished, child_committing);
   EXPECT_THAT(scan_keys(items), ElementsAre("CHILD", "PAREN"));
+}
+
+// Long work commits one transaction after another. A process waiting for
+// the files meanwhile is seen as waiting, and once the work lets it in it
+// has its turn before the work goes on; nobody waits when nobody asks.
+TEST_F(RecmanTest, LongWorkSeesAWaitingWriterAndLetsItIn) {
+  make("ITEMS.DAT", kUnique);
+  Signal locked, committed;
+  // The child is started before this process opens the file: a connection
+  // must not be carried across fork.
+  const pid_t child = start_child([&] {
+    RecordManager writer(files);
+    Block other(writer, kUnique);
+    if (other.open("ITEMS.DAT") != kOk || !locked.wait()) return 1;
+    // A save: its own transaction, begun when the files are free.
+    if (other.call(kBeginTransaction) != kOk) return 2;
+    if (other.insert(make_record(kUnique, "OTHER")) != kOk) return 3;
+    if (other.call(kEndTransaction) != kOk) return 4;
+    committed.send();
+    return 0;
+  });
+  Block& items = block(kUnique);
+  ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
+  EXPECT_FALSE(manager.others_waiting());
+  ASSERT_EQ(items.call(kBeginTransaction), kOk);
+  locked.send();
+  // Each transaction holds the lock for a while; the next begins right
+  // after it unless someone waits. Without the turn a waiting writer gets in
+  // only by the chance of looking in the moment between, which takes a
+  // hundred transactions and more.
+  constexpr int kMostTransactions = 20;
+  int transactions = 0;
+  bool seen = false;
+  for (; transactions < kMostTransactions && !committed.ready(); ++transactions) {
+    ASSERT_EQ(items.insert(make_record(kUnique, "K" + std::to_string(transactions))), kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(items.call(kEndTransaction), kOk);
+    if (manager.others_waiting()) {
+      seen = true;
+      manager.let_others_in();
+    }
+    ASSERT_EQ(items.call(kBeginTransaction), kOk);
+  }
+  ASSERT_EQ(items.call(kEndTransaction), kOk);
+  EXPECT_TRUE(seen);
+  EXPECT_LT(transactions, kMostTransactions) << "the other writer did not get its turn";
+  EXPECT_TRUE(committed.wait());
+  EXPECT_EQ(wait_child(child), 0);
+  EXPECT_FALSE(manager.others_waiting());
 }
 
 }  // namespace
