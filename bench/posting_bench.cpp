@@ -1,22 +1,42 @@
-// Processing 50,000 waiting purchases and 50,000 waiting sales against 1,000
-// items, as the program posts them (crash-safe: each transaction's item
-// update, its ledger entry and its deletion commit together, in batches),
-// beside a floor: the same updates, ledger rows and deletes written straight
-// to SQLite in one transaction over equivalent tables, with the same journal
-// and sync settings. The items and the ledger rows of both are compared
-// byte for byte. Prints both times and their ratio. Goal: the program within
-// 3 times the floor.
+// Posting the purchases and sales of `invdata generate` (N/10 of each; by
+// default 100,000 of each into 1,000,000 items), as the program posts them
+// (a Program over the scripted keyboard: purchases, then sales, each
+// transaction's item update, its ledger entry and its deletion committed
+// together in batches), beside a floor: the same updates, ledger rows and
+// deletes in one transaction over the same files with the SQLite API, with
+// the journal and sync settings of the data files. Both are timed from
+// opening the files until they are closed, each in a process of its own on a
+// fresh copy of the generated directory; the item masters and the ledgers
+// they leave are compared row by row. Medians of interleaved pairs with the
+// spread of their ratios.
+//
+// Then the program posts once more while another station saves an item
+// change every 20 ms through the record manager, and the longest and the
+// typical wait of those saves are reported.
+//
+// Goals: the program within 1.5 times the floor; no save of another
+// station waiting more than half a second.
+//
+//   bench_posting [ITEMS] [PAIRS]    (defaults 1,000,000 and 5)
+//   bench_posting program|floor DIR  (internal) posts once; writes the seconds
+//   bench_posting station DIR        (internal) saves until stopped; writes the waits
+#include <signal.h>
 #include <sqlite3.h>
-#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program.h"
+#include "bench_support.h"
 #include "data/data_files.h"
 #include "data/ledger.h"
 #include "data/records.h"
@@ -28,143 +48,70 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace inv;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::die;
 
-constexpr int kItems = 1'000;
-constexpr int kPurchases = 50'000;
-constexpr int kSales = 50'000;
+// --- The program ---------------------------------------------------------------
 
-std::string item_no(int i) { return "B" + std::to_string(100000 + i); }
-
-data::ItemRecord item_at(int i) {
-  data::ItemRecord item;
-  item.item_no = item_no(i);
-  item.description = "BENCH ITEM";
-  item.unit = "EA";
-  item.on_hand = i % 50;
-  item.unit_cost = 1 + i % 7;
-  item.last_cost = i % 3 == 0 ? 0 : 2.5;
-  return item;
-}
-data::PurchaseRecord purchase_at(int i) {
-  return {item_no((i * 37) % kItems), 1.0 + i % 9, 0.5 + i % 11, "BENCH", "BENCH ITEM", "EA"};
-}
-data::SaleRecord sale_at(int i) {
-  return {item_no((i * 53) % kItems), 0.5 + i % 13, 4.25, "BENCH", "BENCH ITEM", "EA"};
-}
-
-template <class Record>
-std::string bytes_of(const Record& record) {
-  std::string bytes(data::Layout<Record>::length, ' ');
-  data::store_all(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), record);
-  return bytes;
-}
-
-void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(what);
-}
-
-// The program's own data files, filled through the record manager.
-void fill_data_files(const std::string& dir) {
-  platform::DirectoryFiles files(dir);
-  for (const auto& created : data::create_data_files(files)) check(created.status == 0, "create data file");
-  recman::RecordManager manager(files);
-  data::DataFiles data(manager);
-  for (data::DataFile* file : {static_cast<data::DataFile*>(&data.items), static_cast<data::DataFile*>(&data.sales),
-                               static_cast<data::DataFile*>(&data.purchases)}) {
-    check(data.open(*file) == 0, "open data file");
-  }
-  const auto insert_all = [&](auto& file, int count, auto make) {
-    data.begin_transaction();
-    for (int i = 0; i < count; ++i) {
-      file.working = make(i);
-      file.store_all();
-      check(data.insert(file) == 0, "insert");
-    }
-    data.end_transaction();
-  };
-  insert_all(data.items, kItems, item_at);
-  insert_all(data.purchases, kPurchases, purchase_at);
-  insert_all(data.sales, kSales, sale_at);
-  data.close(data.sales);
-  data.close(data.purchases);
-  data.close(data.items);
-  data.stop();
-}
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The program's posting of both files; returns the seconds it took and the
-// items and the ledger as they end up.
-double run_program_posting(const std::string& dir, std::vector<std::string>& items_after,
-                           std::vector<std::string>& ledger_after) {
-  platform::ScriptedBackend backend;
+double run_program(const std::string& dir) {
+  bench::RealClockBackend backend;
   platform::DirectoryFiles files(dir);
   app::Program program(backend, files);
   data::Session& session = program.session();
   data::DataFiles& data = session.files;
+  const auto start = Clock::now();
   for (data::DataFile* file :
        {static_cast<data::DataFile*>(&data.items), static_cast<data::DataFile*>(&data.sales),
         static_cast<data::DataFile*>(&data.purchases), static_cast<data::DataFile*>(&data.ledger)}) {
-    check(data.open(*file) == 0, "open data file");
+    if (data.open(*file) != 0) die("cannot open " + file->name);
   }
-  const auto start = Clock::now();
   stock::post_purchases(session);
   stock::post_sales(session);
-  const double seconds = seconds_since(start);
-  check(data.get_first(data.purchases) != 0 && data.get_first(data.sales) != 0, "transaction files emptied");
-  for (recman::Status status = data.get_first(data.items); status == 0; status = data.get_next(data.items)) {
-    items_after.emplace_back(data.items.buffer.begin(), data.items.buffer.end());
-  }
-  for (recman::Status status = data.get_first(data.ledger); status == 0; status = data.get_next(data.ledger)) {
-    ledger_after.emplace_back(data.ledger.buffer.begin(), data.ledger.buffer.end());
-  }
   data.close(data.sales);
   data.close(data.purchases);
   data.close(data.items);
   data.close(data.ledger);
   data.stop();
-  return seconds;
+  return bench::seconds_since(start);
 }
 
-// The floor: plain SQLite tables of key, insertion sequence and record bytes.
+// --- The floor -----------------------------------------------------------------
+
 class Floor {
  public:
   explicit Floor(const std::string& dir) {
-    check(sqlite3_open((dir + "/floor-main.db").c_str(), &db_) == SQLITE_OK, "open floor");
-    for (const char* name : {"items", "purchases", "sales", "ledger"}) {
-      exec("ATTACH DATABASE '" + dir + "/floor-" + name + ".db' AS " + name);
-      exec(std::string("PRAGMA ") + name + ".journal_mode=TRUNCATE");
-      exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
-      exec(std::string("CREATE TABLE ") + name +
-           ".records (seq INTEGER PRIMARY KEY AUTOINCREMENT, key BLOB NOT NULL, data BLOB NOT NULL)");
-      // As the data files are indexed: item numbers and ledger keys unique,
-      // transactions by key and sequence.
-      const bool unique = std::string(name) == "items" || std::string(name) == "ledger";
-      exec(unique ? std::string("CREATE UNIQUE INDEX ") + name + ".by_key ON records (key)"
-                  : std::string("CREATE INDEX ") + name + ".by_key ON records (key, seq)");
+    if (sqlite3_open_v2((dir + "/MQINVMAS.DAT").c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      die("floor cannot open the item master");
     }
-    exec("BEGIN");
-    for (int i = 0; i < kItems; ++i) insert("items", bytes_of(item_at(i)));
-    for (int i = 0; i < kPurchases; ++i) insert("purchases", bytes_of(purchase_at(i)));
-    for (int i = 0; i < kSales; ++i) insert("sales", bytes_of(sale_at(i)));
-    exec("COMMIT");
+    exec("ATTACH DATABASE '" + dir + "/MQINVPUR.DAT' AS purchases");
+    exec("ATTACH DATABASE '" + dir + "/MQINVSAL.DAT' AS sales");
+    exec("ATTACH DATABASE '" + dir + "/MQINVLED.DAT' AS ledger");
+    for (const char* schema : {"main", "purchases", "sales", "ledger"}) {
+      exec(std::string("PRAGMA ") + schema + ".journal_mode=TRUNCATE");
+      exec(std::string("PRAGMA ") + schema + ".synchronous=FULL");
+      exec(std::string("PRAGMA ") + schema + ".cache_size=-65536");
+    }
+    find_ = prepare("SELECT seq, data FROM main.records WHERE key = ?1");
+    update_ = prepare("UPDATE main.records SET data = ?1 WHERE seq = ?2");
+    add_entry_ = prepare("INSERT INTO ledger.records(key, data) VALUES (?1, ?2)");
   }
-  ~Floor() { sqlite3_close(db_); }
+  ~Floor() {
+    for (sqlite3_stmt* statement : {find_, update_, add_entry_}) sqlite3_finalize(statement);
+    sqlite3_close(db_);
+  }
 
-  // The same updates, ledger rows and deletes in one transaction; returns
-  // the seconds.
-  double post() {
-    const auto start = Clock::now();
+  // Everything in one transaction; the ledger is new, as generated.
+  void post() {
     exec("BEGIN IMMEDIATE");
-    add_entry_ = prepare("INSERT INTO ledger.records (key, data) VALUES (?, ?)");
-    post_file<data::PurchaseRecord>(
-        "purchases", data::LedgerKind::kPurchase, [](data::ItemRecord& item, const data::PurchaseRecord& purchase) {
-          stock::post_purchase(item, purchase.quantity, purchase.unit_cost);
-          return data::LedgerRecord{
-              .reference = purchase.reference, .quantity = purchase.quantity, .unit_value = purchase.unit_cost};
-        });
-    post_file<data::SaleRecord>("sales", data::LedgerKind::kSale,
+    post_file<data::PurchaseRecord>("purchases", data::LedgerKind::kPurchase, data::LedgerKind::kPurchaseDropped,
+                                    [](data::ItemRecord& item, const data::PurchaseRecord& purchase) {
+                                      stock::post_purchase(item, purchase.quantity, purchase.unit_cost);
+                                      return data::LedgerRecord{.reference = purchase.reference,
+                                                                .quantity = purchase.quantity,
+                                                                .unit_value = purchase.unit_cost};
+                                    });
+    post_file<data::SaleRecord>("sales", data::LedgerKind::kSale, data::LedgerKind::kSaleDropped,
                                 [](data::ItemRecord& item, const data::SaleRecord& sale) {
                                   const double cost = stock::post_sale(item, sale.quantity, sale.unit_price);
                                   return data::LedgerRecord{.reference = sale.reference,
@@ -175,25 +122,54 @@ class Floor {
     // The ledger's own record with the last number issued.
     data::LedgerRecord own{.sequence = data::sequence_text(0), .kind = std::string(data::kLedgerOwnKind)};
     own.quantity = static_cast<double>(entries_);
-    const std::string no_item = bytes_of(data::ItemRecord{});
-    insert_entry(own, no_item, no_item);
-    sqlite3_finalize(add_entry_);
+    add_entry(own, {}, {});
     exec("COMMIT");
-    return seconds_since(start);
-  }
-
-  std::vector<std::string> rows(const std::string& name) {
-    std::vector<std::string> rows;
-    sqlite3_stmt* select = prepare("SELECT data FROM " + name + ".records ORDER BY key, seq");
-    while (sqlite3_step(select) == SQLITE_ROW) rows.push_back(column(select, 0));
-    sqlite3_finalize(select);
-    return rows;
   }
 
  private:
-  // Numbers the entry, stamps it as the program's posting is stamped and
-  // inserts it with the item bytes before and after.
-  void insert_entry(data::LedgerRecord& entry, const std::string& before, const std::string& after) {
+  // One transaction's work: its item read, changed and written back, its
+  // ledger entry, and the transaction deleted; for an item not on file, an
+  // entry that says so. What else posting writes for a transaction belongs
+  // here too.
+  template <class Record, class Apply>
+  void post_one(sqlite3_stmt* remove, std::int64_t seq, const std::string& bytes, data::LedgerKind kind,
+                data::LedgerKind dropped, const Apply& apply) {
+    const Record transaction = data::decode<Record>(as_span(bytes));
+    sqlite3_bind_blob(find_, 1, bytes.data(), 12, SQLITE_STATIC);
+    if (sqlite3_step(find_) == SQLITE_ROW) {
+      const sqlite3_int64 item_seq = sqlite3_column_int64(find_, 0);
+      item_bytes_ = column(find_, 1);
+      const std::string before = item_bytes_;
+      data::ItemRecord item = data::decode<data::ItemRecord>(as_span(item_bytes_));
+      data::LedgerRecord entry = apply(item, transaction);
+      data::store_all(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(item_bytes_.data()), item_bytes_.size()),
+                      item);
+      sqlite3_bind_blob(update_, 1, item_bytes_.data(), static_cast<int>(item_bytes_.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(update_, 2, item_seq);
+      if (sqlite3_step(update_) != SQLITE_DONE) die("floor update");
+      sqlite3_reset(update_);
+      entry.item_no = transaction.item_no;
+      entry.kind = data::kind_text(kind);
+      sqlite3_reset(find_);
+      add_entry(entry, before, item_bytes_);
+    } else {
+      sqlite3_reset(find_);
+      data::ItemRecord none;
+      data::LedgerRecord entry = apply(none, transaction);
+      entry.cost_of_sales = 0;
+      entry.item_no = transaction.item_no;
+      entry.kind = data::kind_text(dropped);
+      add_entry(entry, {}, {});
+    }
+    sqlite3_bind_int64(remove, 1, seq);
+    if (sqlite3_step(remove) != SQLITE_DONE) die("floor delete");
+    sqlite3_reset(remove);
+  }
+
+  // Numbers the entry (but the own record), stamps it as the program's
+  // posting is stamped and inserts it with the item bytes before and after
+  // (the bytes of no item when empty).
+  void add_entry(data::LedgerRecord& entry, const std::string& before, const std::string& after) {
     const platform::DateTime when = stamp_.local_time();
     const platform::Station station = stamp_.station();
     entry.date = when.date;
@@ -203,52 +179,28 @@ class Floor {
     if (entry.sequence.empty()) entry.sequence = data::sequence_text(++entries_);
     std::string bytes(data::Layout<data::LedgerRecord>::length, ' ');
     const std::span<std::uint8_t> row(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
-    for (const auto& field : data::Layout<data::LedgerRecord>::fields()) data::store_field(row, entry, field);
+    data::store_all(row, entry);
     const auto images = data::Layout<data::LedgerRecord>::images();
-    bytes.replace(images[0].offset, before.size(), before);
-    bytes.replace(images[1].offset, after.size(), after);
+    if (!before.empty()) bytes.replace(images[0].offset, before.size(), before);
+    if (!after.empty()) bytes.replace(images[1].offset, after.size(), after);
     sqlite3_bind_blob(add_entry_, 1, bytes.data(), static_cast<int>(data::Layout<data::LedgerRecord>::key_length),
                       SQLITE_STATIC);
     sqlite3_bind_blob(add_entry_, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-    check(sqlite3_step(add_entry_) == SQLITE_DONE, "floor ledger insert");
+    if (sqlite3_step(add_entry_) != SQLITE_DONE) die("floor ledger insert");
     sqlite3_reset(add_entry_);
   }
 
   template <class Record, class Apply>
-  void post_file(const std::string& name, data::LedgerKind kind, Apply apply) {
-    sqlite3_stmt* walk = prepare("SELECT seq, data FROM " + name + ".records ORDER BY key, seq");
-    sqlite3_stmt* find = prepare("SELECT seq, data FROM items.records WHERE key = ?");
-    sqlite3_stmt* update = prepare("UPDATE items.records SET data = ? WHERE seq = ?");
-    sqlite3_stmt* remove = prepare("DELETE FROM " + name + ".records WHERE seq = ?");
-    // Read the walk first: deleting under an open SELECT of the same table
-    // is not something to measure.
+  void post_file(const std::string& schema, data::LedgerKind kind, data::LedgerKind dropped, const Apply& apply) {
+    sqlite3_stmt* walk = prepare("SELECT seq, data FROM " + schema + ".records ORDER BY key, seq");
+    sqlite3_stmt* remove = prepare("DELETE FROM " + schema + ".records WHERE seq = ?1");
+    // The walk is read first: deleting under an open SELECT of the same
+    // table is not what posting does.
     std::vector<std::pair<sqlite3_int64, std::string>> waiting;
     while (sqlite3_step(walk) == SQLITE_ROW) waiting.emplace_back(sqlite3_column_int64(walk, 0), column(walk, 1));
-    for (const auto& [seq, bytes] : waiting) {
-      const Record transaction = data::decode<Record>(as_span(bytes));
-      sqlite3_bind_blob(find, 1, bytes.data(), 12, SQLITE_STATIC);
-      if (sqlite3_step(find) == SQLITE_ROW) {
-        const sqlite3_int64 item_seq = sqlite3_column_int64(find, 0);
-        std::string item_bytes = column(find, 1);
-        const std::string before = item_bytes;
-        data::ItemRecord item = data::decode<data::ItemRecord>(as_span(item_bytes));
-        data::LedgerRecord entry = apply(item, transaction);
-        data::store_all(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(item_bytes.data()), item_bytes.size()),
-                        item);
-        sqlite3_bind_blob(update, 1, item_bytes.data(), static_cast<int>(item_bytes.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(update, 2, item_seq);
-        check(sqlite3_step(update) == SQLITE_DONE, "floor update");
-        sqlite3_reset(update);
-        entry.item_no = transaction.item_no;
-        entry.kind = data::kind_text(kind);
-        insert_entry(entry, before, item_bytes);
-      }
-      sqlite3_reset(find);
-      sqlite3_bind_int64(remove, 1, seq);
-      check(sqlite3_step(remove) == SQLITE_DONE, "floor delete");
-      sqlite3_reset(remove);
-    }
-    for (sqlite3_stmt* statement : {walk, find, update, remove}) sqlite3_finalize(statement);
+    for (const auto& [seq, bytes] : waiting) post_one<Record>(remove, seq, bytes, kind, dropped, apply);
+    sqlite3_finalize(walk);
+    sqlite3_finalize(remove);
   }
 
   static std::span<const std::uint8_t> as_span(const std::string& bytes) {
@@ -260,52 +212,182 @@ class Floor {
   }
   sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK, sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db_));
     return statement;
   }
   void exec(const std::string& sql) {
-    check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db_));
-  }
-  void insert(const std::string& name, const std::string& bytes) {
-    sqlite3_stmt* statement = prepare("INSERT INTO " + name + ".records (key, data) VALUES (?, ?)");
-    sqlite3_bind_blob(statement, 1, bytes.data(), 12, SQLITE_STATIC);
-    sqlite3_bind_blob(statement, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-    check(sqlite3_step(statement) == SQLITE_DONE, "floor insert");
-    sqlite3_finalize(statement);
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db_));
   }
 
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* find_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* add_entry_ = nullptr;
+  std::string item_bytes_;
   std::uint64_t entries_ = 0;
-  platform::ScriptedBackend stamp_;  // the date, time and station the program's posting had
+  platform::ScriptedBackend stamp_;  // the date, time and station the program's posting has
 };
+
+double run_floor(const std::string& dir) {
+  const auto start = Clock::now();
+  {
+    Floor floor(dir);
+    floor.post();
+  }
+  return bench::seconds_since(start);
+}
+
+// --- Another station -------------------------------------------------------------
+
+volatile std::sig_atomic_t stopped = 0;
+
+// Saves a change of one item every 20 ms, as an item change screen does
+// (its own transaction, the record read again inside it), until SIGTERM;
+// then writes the milliseconds each save took from asking for the files to
+// its commit.
+int run_station(const std::string& dir) {
+  std::signal(SIGTERM, [](int) { stopped = 1; });
+  platform::DirectoryFiles files(dir);
+  recman::RecordManager manager(files);
+  data::DataFiles data(manager);
+  if (data.open(data.items) != 0) die("station cannot open the item master");
+  std::vector<double> waits;
+  for (int i = 0; !stopped; ++i) {
+    const auto start = Clock::now();
+    if (data.begin_transaction() != 0) die("station cannot begin");
+    if (data.get_equal(data.items, i % 2 == 0 ? "FAS-0000001" : "HND-0000002") == 0) {
+      data.items.decode();
+      data.items.working.minimum += 1;
+      data.items.store(&data::ItemRecord::minimum);
+      data.update(data.items);
+    }
+    if (data.end_transaction() != 0) die("station cannot commit");
+    waits.push_back(bench::seconds_since(start) * 1e3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  data.close(data.items);
+  data.stop();
+  for (const double wait : waits) std::printf("%.3f\n", wait);
+  return 0;
+}
+
+// --- The driver ----------------------------------------------------------------
+
+// A fresh copy of the generated files for one run.
+std::string fresh_copy(const std::string& generated, const std::string& run) {
+  fs::remove_all(run);
+  fs::copy(generated, run);
+  return run;
+}
+
+bench::Timing child_run(const char* who, const std::string& dir) {
+  const bench::ChildRun run = bench::run_child({bench::self(), who, dir});
+  return {std::atof(run.output.c_str()), run.peak_kib};
+}
+
+// Every row of a data file of the directory: key and record.
+std::vector<std::vector<std::string>> rows_of(const std::string& dir, const char* file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((dir + "/" + file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) die("open");
+  sqlite3_stmt* select = nullptr;
+  // In key order: the ledger's own record is inserted after the first batch by
+  // the program and last by the floor, so only the sequences differ.
+  sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key, seq", -1, &select, nullptr);
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (int column = 0; column < 2; ++column) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, column));
+      row.emplace_back(bytes, static_cast<std::size_t>(sqlite3_column_bytes(select, column)));
+    }
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The program posting while another station saves; the station's waits.
+std::vector<double> waits_beside_posting(const std::string& dir) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) die("pipe");
+  const pid_t station = ::fork();
+  if (station == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    const std::string path = bench::self();
+    ::execl(path.c_str(), path.c_str(), "station", dir.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  child_run("program", dir);
+  ::kill(station, SIGTERM);
+  std::string output;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
+    output.append(chunk, static_cast<std::size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(station, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the station failed");
+  std::vector<double> waits;
+  for (std::size_t at = 0; at < output.size();) {
+    const std::size_t end = output.find('\n', at);
+    waits.push_back(std::atof(output.c_str() + at));
+    at = end == std::string::npos ? output.size() : end + 1;
+  }
+  std::sort(waits.begin(), waits.end());
+  return waits;
+}
+
+int drive(long items, int pairs) {
+  const std::string top = bench::temporary_directory("bench_posting");
+  const std::string generated = top + "/generated";
+  bench::run_child({INVDATA_BINARY, "generate", generated, std::to_string(items)});
+  std::printf("posting %ld purchases and %ld sales into %ld items, medians of %d interleaved pairs; %s\n", items / 10,
+              items / 10, items, pairs, bench::machine_load().c_str());
+  const std::string program_dir = top + "/program", floor_dir = top + "/floor";
+  bool same = true;
+  const bench::Pairs measured = bench::run_pairs(
+      pairs, [&] { return child_run("program", fresh_copy(generated, program_dir)); },
+      [&] { return child_run("floor", fresh_copy(generated, floor_dir)); },
+      [&] {
+        for (const char* file : {"MQINVMAS.DAT", "MQINVLED.DAT", "MQINVPUR.DAT", "MQINVSAL.DAT"}) {
+          same = same && rows_of(program_dir, file) == rows_of(floor_dir, file);
+        }
+      });
+  std::printf("  program (a batch ends after %lld ms, or sooner for another station): %8.3f s, peak %ld KiB\n",
+              static_cast<long long>(stock::kLongestPostingBatch.count()), measured.program_median(),
+              measured.program_peak_kib());
+  std::printf("  floor (one transaction):                                            %8.3f s, peak %ld KiB\n",
+              measured.floor_median(), measured.floor_peak_kib());
+  std::printf("  ratio %s, the same items, ledger and transaction files: %s\n", bench::ratio_text(measured).c_str(),
+              same ? "yes" : "NO");
+
+  const std::vector<double> waits = waits_beside_posting(fresh_copy(generated, program_dir));
+  if (waits.empty()) die("the station saved nothing");
+  const double longest = waits.back();
+  const double typical = waits[waits.size() / 2];
+  std::printf("  another station's saves while the program posts: %zu, median %.1f ms, 99th %.1f ms, longest %.1f ms\n",
+              waits.size(), typical, waits[waits.size() * 99 / 100], longest);
+  std::printf("%s at the end\n", bench::machine_load().c_str());
+  std::printf("goal: posting within 1.5x of the one-transaction floor, the same rows: %s\n",
+              bench::verdict(measured.ratio() <= 1.5 && same));
+  std::printf("goal: no save of another station waiting more than 500 ms: %s\n", bench::verdict(longest <= 500));
+  fs::remove_all(top);
+  return 0;
+}
 
 }  // namespace
 
-int main() {
-  std::string pattern = (fs::temp_directory_path() / "inventory-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string dir = pattern;
-  int status = 0;
-  try {
-    fill_data_files(dir);
-    std::vector<std::string> program_items, program_ledger;
-    const double program = run_program_posting(dir, program_items, program_ledger);
-    Floor floor(dir);
-    const double floor_seconds = floor.post();
-    check(floor.rows("items") == program_items, "the floor and the program reach the same items");
-    check(floor.rows("ledger") == program_ledger, "the floor and the program write the same ledger");
-    const double ratio = program / floor_seconds;
-    std::printf("posting %d purchases and %d sales against %d items\n", kPurchases, kSales, kItems);
-    std::printf("  program (batches of %d to %d): %8.3f s\n", stock::kFirstPostingBatch, stock::kLargestPostingBatch,
-                program);
-    std::printf("  floor (one transaction):       %8.3f s\n", floor_seconds);
-    std::printf("  ratio %.2f (goal: 3 or less) %s\n", ratio, ratio <= 3 ? "met" : "NOT MET");
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_posting: %s\n", error.what());
-    status = 1;
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (argc == 3 && (what == "program" || what == "floor")) {
+    std::printf("%.6f\n", what == "program" ? run_program(argv[2]) : run_floor(argv[2]));
+    return 0;
   }
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  return status;
+  if (argc == 3 && what == "station") return run_station(argv[2]);
+  if (argc > 3) die("usage: bench_posting [ITEMS] [PAIRS]");
+  return drive(argc > 1 ? std::atol(argv[1]) : 1'000'000, argc > 2 ? std::atoi(argv[2]) : 5);
 }
