@@ -9,7 +9,8 @@ std::ostream& operator<<(std::ostream& out, FailureCode code) { return out << nu
 
 Failure::Failure(FailureCode code, const std::string& detail)
     : std::runtime_error("failure " + std::to_string(number(code)) + (detail.empty() ? "" : ": " + detail)),
-      code_(code) {}
+      code_(code),
+      detail_(detail) {}
 
 FailureCode failure_code_for_errno(int error_number) {
   switch (error_number) {

@@ -38,11 +38,15 @@ std::ostream& operator<<(std::ostream& out, FailureCode code);
 
 class Failure : public std::runtime_error {
  public:
+  // detail names the file and the system's reason ("MQINVMAS.DAT: disk I/O
+  // error"); the program prints it when the failure has ended the run.
   explicit Failure(FailureCode code, const std::string& detail = {});
   FailureCode code() const { return code_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   FailureCode code_;
+  std::string detail_;
 };
 
 // Maps an errno value of a failed file operation to its failure code.

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -27,8 +29,29 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-[[noreturn]] void fail(int error_number, const std::string& what) {
-  throw Failure(failure_code_for_errno(error_number), what);
+// The failure's detail names the file and the system's reason.
+[[noreturn]] void fail(int error_number, const std::string& path) {
+  throw Failure(failure_code_for_errno(error_number), path + ": " + std::strerror(error_number));
+}
+
+// A file the program may change: one that is missing, or that grants write
+// permission both by its mode and to this process. A file made read-only
+// stops root too, as it stops the operator who made it so.
+int check_writable(const std::string& path, const struct stat& status) {
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  if (::access(path.c_str(), W_OK) != 0) return errno;
+  return 0;
+}
+
+// Creates a temporary file beside target under a name no other process
+// uses, so that two writers never write into one temporary file.
+int create_temporary(const std::string& target, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    name = target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".new";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
 }
 
 // flock() locks belong to the open file description, so two locks taken
@@ -82,9 +105,14 @@ std::string DirectoryFiles::path(const std::string& name) const {
 
 FileRead DirectoryFiles::read(const std::string& name) {
   FileRead result;
-  int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string file = path(name);
+  const auto failed = [&](int error_number) {
+    result.failure = failure_code_for_errno(error_number);
+    result.reason = file + ": " + std::strerror(error_number);
+  };
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    result.failure = failure_code_for_errno(errno);
+    failed(errno);
     return result;
   }
   char chunk[65536];
@@ -92,7 +120,7 @@ FileRead DirectoryFiles::read(const std::string& name) {
     ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
-      result.failure = failure_code_for_errno(errno);
+      failed(errno);
       break;
     }
     if (got == 0) break;
@@ -104,10 +132,18 @@ FileRead DirectoryFiles::read(const std::string& name) {
 
 void DirectoryFiles::replace(const std::string& name, std::string_view contents) {
   const std::string target = path(name);
-  const std::string temporary = target + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) fail(errno, target);
+  if (exists) {
+    if (const int error = check_writable(target, existing); error != 0) fail(error, target);
+  }
+  std::string temporary;
+  const int fd = create_temporary(target, temporary);
   if (fd < 0) fail(errno, temporary);
-  int error = write_all(fd, contents);
+  // The new file keeps the mode of the one it replaces.
+  int error = exists && ::fchmod(fd, existing.st_mode & 07777) != 0 ? errno : 0;
+  if (error == 0) error = write_all(fd, contents);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -17,6 +17,7 @@ namespace inv::platform {
 struct FileRead {
   FailureCode failure = kNone;  // kNone when the file was read
   std::string bytes;
+  std::string reason;  // with a failure: the file and the system's reason
 };
 
 // A lock on a lock file of its own, held until the object is destroyed.
@@ -38,8 +39,9 @@ class FileSystem {
   // Reads a whole file; a missing file gives kFileNotFound.
   virtual FileRead read(const std::string& name) = 0;
   // Replaces a file so that it holds either its old or its new contents
-  // whatever happens: written to a temporary file beside it, synced, then
-  // renamed over it. Throws Failure.
+  // whatever happens: written to a temporary file of this call's own beside
+  // it, synced, then renamed over it; the new file keeps the old one's mode.
+  // A file made read-only is not replaced (kAccessDenied). Throws Failure.
   virtual void replace(const std::string& name, std::string_view contents) = 0;
   // Appends to a file, creating it when missing. Throws Failure.
   virtual void append(const std::string& name, std::string_view bytes) = 0;
