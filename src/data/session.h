@@ -3,11 +3,13 @@
 // plain values the forms edit and the report dates.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "data/data_files.h"
 #include "data/settings.h"
+#include "data/station_waits.h"
 #include "forms/engine.h"
 #include "platform/machine.h"
 #include "ui/ui.h"
@@ -31,6 +33,9 @@ struct Session {
   FormValues& values;
   std::string start_date;   // the system date at start-up, MM-DD-YYYY
   std::string report_date;  // the last answer to the report-date prompt
+  // How long a lock held by another station is waited for before the work
+  // that waits gives up.
+  std::chrono::milliseconds lock_wait_limit = kLockWaitLimit;
 
   platform::Video& video() { return machine.video(); }
 };

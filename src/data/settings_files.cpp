@@ -1,10 +1,14 @@
 #include "data/settings_files.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "data/report_template.h"
+#include "data/station_waits.h"
 #include "forms/engine.h"
+#include "platform/failure.h"
 #include "platform/keys.h"
 
 namespace inv::data {
@@ -19,11 +23,29 @@ constexpr std::size_t kSalesFlagColumn = 12;
 constexpr double kDefaultPrice2Factor = 1.1;
 constexpr double kDefaultPrice3Factor = 0.9;
 
-// The first line of a settings file; empty when the file cannot be read.
-std::string first_line(Session& session, const char* name) {
+// One settings file: its name, its lock file, how it is read into the
+// settings and the line the settings give it.
+struct SettingsFile {
+  const char* name;
+  const char* lock;
+  bool (*load)(Session&);
+  std::string (*line)(const Settings&);
+};
+
+const SettingsFile kTaxFile{kTaxSettingsFile, "MQINVTAS.LCK", load_tax_settings, tax_settings_line};
+const SettingsFile kFactorFile{kPriceFactorFile, "MQINVPCT.LCK", load_price_factors, price_factor_line};
+
+// The settings line of a file: its first line that is not empty; nothing
+// when the file is missing or holds no line.
+std::optional<std::string> settings_line(Session& session, const char* name) {
   platform::FileRead file = session.machine.files().read(name);
-  if (file.failure != 0) return {};
-  return file.bytes.substr(0, file.bytes.find_first_of("\r\n"));
+  if (file.failure == platform::kFileNotFound) return std::nullopt;
+  if (file.failure != 0) {
+    throw platform::Failure(file.failure, file.reason.empty() ? std::string(name) + ": cannot be read" : file.reason);
+  }
+  const std::size_t start = file.bytes.find_first_not_of("\r\n");
+  if (start == std::string::npos) return std::nullopt;
+  return file.bytes.substr(start, file.bytes.find_first_of("\r\n", start) - start);
 }
 
 // A flag column that does not hold "Y" (a short line, a damaged file) reads
@@ -37,60 +59,79 @@ bool left_without_saving(const platform::Key& key) {
   return key == keys::kEsc || key == keys::kF4 || key == keys::kF8 || key == keys::kF10;
 }
 
-void set_flag(Session& session, char& flag, char value) {
-  if (flag == value) return;
-  flag = value;
-  write_tax_settings(session);
+enum class Write { kWhenChanged, kWhenChangedOrMissing, kAlways };
+
+// Under the file's lock: the settings as the file holds them now (the
+// defaults when it is missing), `change` made to them, and the file written
+// as `write` says. session.settings then holds what the file holds.
+void change_file(Session& session, const SettingsFile& file, const std::function<void(Settings&)>& change,
+                 Write write) {
+  const auto lock = take_lock(session, file.lock, platform::LockMode::kExclusive);
+  const bool present = file.load(session);
+  const std::string before = file.line(session.settings);
+  change(session.settings);
+  const std::string after = file.line(session.settings);
+  const bool changed = after != before || (write == Write::kWhenChangedOrMissing && !present);
+  if (write == Write::kAlways || changed) session.machine.files().replace(file.name, after);
 }
 
 }  // namespace
 
-void read_tax_settings(Session& session) {
-  Settings& settings = session.settings;
-  const std::string line = first_line(session, kTaxSettingsFile);
-  if (line.empty()) {
-    settings.purchases_report_printed = 'N';
-    settings.sales_report_printed = 'N';
-    tax_rate_screen(session);
-    return;
-  }
-  settings.tax_rate = forms::numeric_value(std::string_view(line).substr(0, kNumberWidth));
-  settings.purchases_report_printed = flag_at(line, kPurchasesFlagColumn);
-  settings.sales_report_printed = flag_at(line, kSalesFlagColumn);
+std::string tax_settings_line(const Settings& settings) {
+  return Template(kTaxSettingsLayout)
+             .format({settings.tax_rate, std::string_view(&settings.purchases_report_printed, 1),
+                      std::string_view(&settings.sales_report_printed, 1)}) +
+         std::string(kLineEnd);
 }
 
-void read_price_factors(Session& session) {
+std::string price_factor_line(const Settings& settings) {
+  return Template(kPriceFactorLayout).format({settings.price_2_factor, settings.price_3_factor}) +
+         std::string(kLineEnd);
+}
+
+bool load_tax_settings(Session& session) {
   Settings& settings = session.settings;
-  const std::string line = first_line(session, kPriceFactorFile);
-  if (line.empty()) {
+  const std::optional<std::string> line = settings_line(session, kTaxSettingsFile);
+  if (!line) {
+    settings.tax_rate = 0;
+    settings.purchases_report_printed = 'N';
+    settings.sales_report_printed = 'N';
+    return false;
+  }
+  settings.tax_rate = forms::numeric_value(std::string_view(*line).substr(0, kNumberWidth));
+  settings.purchases_report_printed = flag_at(*line, kPurchasesFlagColumn);
+  settings.sales_report_printed = flag_at(*line, kSalesFlagColumn);
+  return true;
+}
+
+bool load_price_factors(Session& session) {
+  Settings& settings = session.settings;
+  const std::optional<std::string> line = settings_line(session, kPriceFactorFile);
+  if (!line) {
     settings.price_2_factor = kDefaultPrice2Factor;
     settings.price_3_factor = kDefaultPrice3Factor;
-    write_price_factors(session);
-    return;
+    return false;
   }
-  const std::string_view text = line;
+  const std::string_view text = *line;
   settings.price_2_factor = forms::numeric_value(text.substr(0, kNumberWidth));
   settings.price_3_factor =
       forms::numeric_value(text.substr(text.size() > kNumberWidth ? text.size() - kNumberWidth : 0));
+  return true;
 }
 
-void write_tax_settings(Session& session) {
-  const Settings& settings = session.settings;
-  std::string contents = Template(kTaxSettingsLayout)
-                             .format({settings.tax_rate, std::string_view(&settings.purchases_report_printed, 1),
-                                      std::string_view(&settings.sales_report_printed, 1)});
-  contents += kLineEnd;
-  session.machine.files().replace(kTaxSettingsFile, contents);
+void read_tax_settings(Session& session) {
+  if (!load_tax_settings(session)) tax_rate_screen(session);
 }
 
-void write_price_factors(Session& session) {
-  const Settings& settings = session.settings;
-  std::string contents = Template(kPriceFactorLayout).format({settings.price_2_factor, settings.price_3_factor});
-  contents += kLineEnd;
-  session.machine.files().replace(kPriceFactorFile, contents);
+void read_price_factors(Session& session) {
+  if (load_price_factors(session)) return;
+  // The defaults, unless another station has written the file meanwhile.
+  change_file(
+      session, kFactorFile, [](Settings&) {}, Write::kWhenChangedOrMissing);
 }
 
 void tax_rate_screen(Session& session) {
+  load_tax_settings(session);
   double& rate = session.settings.tax_rate;
   const double before = rate;
   if (left_without_saving(session.forms.run_form(forms::kInvptax))) {
@@ -98,28 +139,37 @@ void tax_rate_screen(Session& session) {
     return;
   }
   // A rate typed above 1 is a percentage.
-  if (rate > 1) rate /= 100;
-  write_tax_settings(session);
+  const double entered = rate > 1 ? rate / 100 : rate;
+  change_file(
+      session, kTaxFile, [entered](Settings& settings) { settings.tax_rate = entered; }, Write::kAlways);
 }
 
 void price_factor_screen(Session& session) {
+  load_price_factors(session);
   Settings& settings = session.settings;
-  const double price_2_before = settings.price_2_factor;
-  const double price_3_before = settings.price_3_factor;
+  const Settings shown = settings;
   if (left_without_saving(session.forms.run_form(forms::kInvpcnt))) {
-    settings.price_2_factor = price_2_before;
-    settings.price_3_factor = price_3_before;
+    settings = shown;
     return;
   }
-  write_price_factors(session);
+  const Settings entered = settings;
+  change_file(
+      session, kFactorFile,
+      [&](Settings& now) {
+        if (entered.price_2_factor != shown.price_2_factor) now.price_2_factor = entered.price_2_factor;
+        if (entered.price_3_factor != shown.price_3_factor) now.price_3_factor = entered.price_3_factor;
+      },
+      Write::kAlways);
 }
 
 void set_purchases_report_printed(Session& session, char flag) {
-  set_flag(session, session.settings.purchases_report_printed, flag);
+  change_file(
+      session, kTaxFile, [flag](Settings& settings) { settings.purchases_report_printed = flag; }, Write::kWhenChanged);
 }
 
 void set_sales_report_printed(Session& session, char flag) {
-  set_flag(session, session.settings.sales_report_printed, flag);
+  change_file(
+      session, kTaxFile, [flag](Settings& settings) { settings.sales_report_printed = flag; }, Write::kWhenChanged);
 }
 
 }  // namespace inv::data

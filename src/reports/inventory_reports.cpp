@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/report_template.h"
+#include "data/settings_files.h"
 #include "reports/framework.h"
 
 namespace inv::reports {
@@ -115,6 +116,8 @@ void inventory_listing(data::Session& session) {
 }
 
 void on_hand_report(data::Session& session) {
+  // The factors in force now, whichever station set them.
+  data::load_price_factors(session);
   const data::Settings& settings = session.settings;
   run_item_report(session,
                   {.header = kOnHandHeader,

@@ -34,6 +34,8 @@ void save_new_purchase(data::Session& session) {
   purchase.description = item.description;
   purchase.unit = item.unit;
   // The tax goes into the stored cost, unrounded; changes never add it again.
+  // The rate is the one in force now, whichever station set it.
+  data::load_tax_settings(session);
   if (session.settings.tax_rate > 0.0001) purchase.unit_cost *= 1 + session.settings.tax_rate;
   purchases.clear_for_new_record();
   purchases.store_all();
@@ -80,6 +82,8 @@ void purchases_report(data::Session& session) {
 }
 
 void process_purchases(data::Session& session) {
+  // Another station may have entered purchases since this one printed the report.
+  data::load_tax_settings(session);
   if (session.settings.purchases_report_printed == 'N' &&
       ask_process_anyway(session, "A FINAL PURCHASES REPORT HAS NOT BEEN PRINTED!",
                          "DO YOU WISH TO PROCESS PURCHASES ANYWAY? (Y/N)", 16) != "Y") {

@@ -74,7 +74,9 @@ void sales_report(data::Session& session) {
 }
 
 void process_sales(data::Session& session) {
-  // Only a plain N stops the processing: any other answer goes on.
+  // Another station may have entered sales since this one printed the
+  // report. Only a plain N stops the processing: any other answer goes on.
+  data::load_tax_settings(session);
   if (session.settings.sales_report_printed == 'N' &&
       ask_process_anyway(session, "A FINAL SALES REPORT HAS NOT BEEN PRINTED!",
                          "DO YOU WISH TO PROCESS SALES ANYWAY? (Y/N)", 18) == "N") {

@@ -239,6 +239,28 @@ TEST(SettingsFaults, APurchaseSavedBeforeTheFlagCouldBeWrittenIsKept) {
   EXPECT_EQ(purchases[0].reference, data::fit("NEW", 20));
 }
 
+// A settings file that exists but cannot be read is not taken for a missing
+// one: no tax-rate screen, no defaults written over it. The run ends with
+// the failure's message, and the file keeps its values.
+TEST(SettingsFaults, AFileThatCannotBeReadEndsTheRunAndKeepsItsValues) {
+  for (const char* name : {"MQINVTAS.DAT", "MQINVPCT.DAT"}) {
+    SCOPED_TRACE(name);
+    WorkDir dir;
+    dir.write("MQINVTAS.DAT", " 0.0650 Y  N \r\n");
+    dir.write("MQINVPCT.DAT", " 1.2500  0.7500\r\n");
+    const std::string before = dir.read(name);
+    FaultyFiles files(dir);
+    files.fail_reads(name, platform::kMediaError);
+    Scenario scenario(files);
+    acknowledge(scenario);
+
+    EXPECT_EQ(scenario.run(), 1);
+    EXPECT_FALSE(scenario.script_ended());
+    EXPECT_EQ(boxed_message(scenario), "ERROR  72 HAS OCCURRED!");
+    EXPECT_EQ(dir.read(name), before);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // A data file on a full disk, or made read-only, while the program runs.
 

@@ -3,7 +3,10 @@
 #include "data/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/scripted.h"
+#include "support/child_process.h"
 #include "support/scenario.h"
 
 namespace inv::data {
@@ -69,13 +73,12 @@ class WriteTaxSettingsTest : public SettingsTest, public testing::WithParamInter
 
 TEST_P(WriteTaxSettingsTest, WritesTheLineExactlyAndReadsItBack) {
   const TaxLine& c = GetParam();
-  dir.write(kTaxSettingsFile, "an old and much longer content that must go\r\nsecond line\r\n");
   settings.tax_rate = c.rate;
   settings.purchases_report_printed = c.purchases;
   settings.sales_report_printed = c.sales;
-  write_tax_settings(session);
-  EXPECT_EQ(dir.read(kTaxSettingsFile), c.bytes);
+  EXPECT_EQ(tax_settings_line(settings), c.bytes);
 
+  dir.write(kTaxSettingsFile, c.bytes);
   Bench fresh(files);
   read_tax_settings(fresh.session());
   EXPECT_DOUBLE_EQ(fresh.settings().tax_rate, c.rate);
@@ -101,12 +104,11 @@ class WritePriceFactorsTest : public SettingsTest, public testing::WithParamInte
 
 TEST_P(WritePriceFactorsTest, WritesTheLineExactlyAndReadsItBack) {
   const FactorLine& c = GetParam();
-  dir.write(kPriceFactorFile, "99.9999 99.9999 and more\r\n");
   settings.price_2_factor = c.price_2;
   settings.price_3_factor = c.price_3;
-  write_price_factors(session);
-  EXPECT_EQ(dir.read(kPriceFactorFile), c.bytes);
+  EXPECT_EQ(price_factor_line(settings), c.bytes);
 
+  dir.write(kPriceFactorFile, c.bytes);
   Bench fresh(files);
   read_price_factors(fresh.session());
   EXPECT_DOUBLE_EQ(fresh.settings().price_2_factor, c.price_2);
@@ -130,7 +132,7 @@ struct TaxRead {
 
 class ReadTaxSettingsTest : public SettingsTest, public testing::WithParamInterface<TaxRead> {};
 
-TEST_P(ReadTaxSettingsTest, TakesTheFirstLineAndAsksNothing) {
+TEST_P(ReadTaxSettingsTest, TakesTheFirstLineThatIsNotEmptyAndAsksNothing) {
   const TaxRead& c = GetParam();
   dir.write(kTaxSettingsFile, c.bytes);
   settings.purchases_report_printed = 'Y';
@@ -151,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TaxRead{"LineFeedOnly", " 0.0700 N  Y \n 0.0100 Y  N \n", 0.07, 'N', 'Y'},
                     TaxRead{"CarriageReturnOnly", " 0.0800 Y  Y \r 0.0100 N  N ", 0.08, 'Y', 'Y'},
                     TaxRead{"ExtraLinesIgnored", " 0.0500 N  Y \r\n 9.9999 Y  N \r\ngarbage\r\n", 0.05, 'N', 'Y'},
+                    TaxRead{"EmptyFirstLines", "\r\n\n 0.0650 Y  N \r\n 9.9999 N  Y \r\n", 0.065, 'Y', 'N'},
                     TaxRead{"LeadingBlanks", "   0.05 Y  Y \r\n", 0.05, 'Y', 'Y'},
                     TaxRead{"ShortLineNumberOnly", " 0.07\r\n", 0.07, 'N', 'N'},
                     TaxRead{"ShortLineOneFlag", " 0.0650 Y\r\n", 0.065, 'Y', 'N'},
@@ -169,7 +172,7 @@ struct FactorRead {
 
 class ReadPriceFactorsTest : public SettingsTest, public testing::WithParamInterface<FactorRead> {};
 
-TEST_P(ReadPriceFactorsTest, TakesTheFirstAndLastSevenCharacters) {
+TEST_P(ReadPriceFactorsTest, TakesTheFirstAndLastSevenCharactersOfTheFirstLineThatIsNotEmpty) {
   const FactorRead& c = GetParam();
   dir.write(kPriceFactorFile, c.bytes);
   read_price_factors(session);
@@ -183,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FactorRead{"AsWritten", " 1.2500  0.7500\r\n", 1.25, 0.75},
                     FactorRead{"NoLineEnd", " 2.0000  3.0000", 2, 3},
                     FactorRead{"ExtraLinesIgnored", " 1.5000  0.5000\r\n 9.0000  9.0000\r\n", 1.5, 0.5},
+                    FactorRead{"EmptyFirstLine", "\n 2.0000  3.0000\r\n", 2, 3},
                     FactorRead{"LongerLineTakesItsLastSeven", " 1.5000  0.5000  0.2500\r\n", 1.5, 0.25},
                     FactorRead{"ShortLineHoldsOneNumber", " 1.5\r\n", 1.5, 1.5},
                     FactorRead{"Garbage", "abcdefghijklmnopq\r\n", 0, 0},
@@ -190,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name<FactorRead>);
 
 TEST_F(SettingsTest, MissingOrEmptyPriceFactorFileGetsTheDefaultsWritten) {
-  const std::optional<std::string> contents[] = {std::nullopt, "", "\r\n", "\n 2.0000  3.0000\r\n"};
+  const std::optional<std::string> contents[] = {std::nullopt, "", "\r\n", "\r\n\n\r"};
   for (const auto& bytes : contents) {
     SCOPED_TRACE(bytes ? "\"" + *bytes + "\"" : "missing");
     dir.remove(kPriceFactorFile);
@@ -243,8 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, StartupTaxScreenTest,
     testing::Values(StartupTax{"MissingConfirmed", std::nullopt, {Key("6"), keys::kEnter}, 0.06, " 0.0600 N  N \r\n"},
                     StartupTax{"EmptyConfirmed", "", {Key("6"), keys::kEnter}, 0.06, " 0.0600 N  N \r\n"},
-                    StartupTax{
-                        "EmptyFirstLineConfirmed", "\r\n 0.0650 Y  Y \r\n", {keys::kEnter}, 0, " 0.0000 N  N \r\n"},
+                    StartupTax{"OnlyLineEndsConfirmed", "\r\n\r\n", {keys::kEnter}, 0, " 0.0000 N  N \r\n"},
                     StartupTax{"MissingLeftWithEsc", std::nullopt, {Key("6"), keys::kEsc}, 0, std::nullopt},
                     StartupTax{"EmptyLeftWithF10", "", {Key("6"), keys::kF10}, 0, ""}),
     case_name<StartupTax>);
@@ -361,12 +364,14 @@ class ReportFlagTest : public SettingsTest, public testing::WithParamInterface<F
 
 TEST_P(ReportFlagTest, FileIsWrittenOnlyWhenTheFlagChanges) {
   const FlagChange& c = GetParam();
-  // Marks the file so that a write shows, whatever the values.
-  const std::string mark = "untouched\r\n";
-  dir.write(kTaxSettingsFile, mark);
-  settings.tax_rate = 0.065;
-  settings.purchases_report_printed = c.purchases ? c.from : 'N';
-  settings.sales_report_printed = c.purchases ? 'Y' : c.from;
+  // The file holds the flags, whatever this station read before; what
+  // follows the line's values marks it, so that a write shows.
+  const char purchases = c.purchases ? c.from : 'N';
+  const char sales = c.purchases ? 'Y' : c.from;
+  const std::string marked = std::string(" 0.0650 ") + purchases + "  " + sales + "  untouched\r\n";
+  dir.write(kTaxSettingsFile, marked);
+  settings.purchases_report_printed = c.purchases ? 'Y' : 'N';
+  settings.sales_report_printed = c.purchases ? 'N' : 'Y';
   if (c.purchases) {
     set_purchases_report_printed(session, c.to);
     EXPECT_EQ(settings.purchases_report_printed, c.to);
@@ -376,7 +381,7 @@ TEST_P(ReportFlagTest, FileIsWrittenOnlyWhenTheFlagChanges) {
   }
   const std::string expected =
       c.purchases ? std::string(" 0.0650 ") + c.to + "  Y \r\n" : std::string(" 0.0650 N  ") + c.to + " \r\n";
-  EXPECT_EQ(dir.read(kTaxSettingsFile), c.written ? expected : mark);
+  EXPECT_EQ(dir.read(kTaxSettingsFile), c.written ? expected : marked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ReportFlagTest,
@@ -419,59 +424,93 @@ TEST(SettingsWriteFailure, ReachesTheGeneralErrorHandlingAndEndsTheRun) {
   EXPECT_EQ(dir.read(kTaxSettingsFile), tax_file);
 }
 
-TEST_F(SettingsTest, FailedWriteLeavesTheOldFileWhole) {
-  dir.write(kTaxSettingsFile, kQuarterRate);
-  read_tax_settings(session);
-  // The new contents go to a temporary file beside the old one; make writing
-  // it fail for real, as a full disk does.
-  const std::filesystem::path temporary = dir.file(std::string(kTaxSettingsFile) + ".new");
-  std::filesystem::create_symlink("/dev/full", temporary);
-  bench.press({Key("6"), keys::kEnter});
-  try {
-    tax_rate_screen(session);
-    ADD_FAILURE() << "the write did not fail";
-  } catch (const platform::Failure& failure) {
-    EXPECT_EQ(failure.code(), platform::kDiskFull);
+// The names of the directory's files that start with the settings file's
+// name and are not the file itself: temporary files left behind.
+std::vector<std::string> left_beside(const test::WorkDir& dir, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string file = entry.path().filename().string();
+    if (file != name && file.starts_with(name)) found.push_back(file);
   }
-  EXPECT_EQ(dir.read(kTaxSettingsFile), kQuarterRate);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << "the temporary file is removed";
+  return found;
 }
 
-// The process dies while the new contents are being written: the temporary
-// file holds part of them, and it is never renamed.
-struct SimulatedCrash {};
+// A write that fails for real, as on a full disk: a file-size limit in a
+// process of its own stops the temporary file's first bytes.
+TEST_F(SettingsTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  dir.write(kTaxSettingsFile, kQuarterRate);
+  test::ChildProcess child([&](test::ChildProcess::Link&) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    read_tax_settings(session);
+    bench.press({Key("6"), keys::kEnter});
+    try {
+      tax_rate_screen(session);
+    } catch (const platform::Failure& failure) {
+      return failure.code() == platform::kDiskFull ? 0 : 4;
+    }
+    return 5;
+  });
+  EXPECT_TRUE(child.succeeded()) << "3: no limit, 4: another failure, 5: the write did not fail";
+  EXPECT_EQ(dir.read(kTaxSettingsFile), kQuarterRate);
+  EXPECT_EQ(left_beside(dir, kTaxSettingsFile), std::vector<std::string>{});
+}
 
-class CrashWhileWriting : public platform::DirectoryFiles {
- public:
-  using DirectoryFiles::DirectoryFiles;
-  void replace(const std::string& name, std::string_view contents) override {
-    DirectoryFiles::append(name + ".new", contents.substr(0, contents.size() / 2));
-    throw SimulatedCrash{};
-  }
-};
-
-TEST(SettingsWriteCrash, LeavesTheOldFileAndTheNextRunReadsIt) {
+// A station killed at any moment of its writes leaves a whole line: the
+// old one or the new one, which the next run reads and writes over.
+TEST(SettingsWriteCrash, AKilledWriterLeavesAWholeLineThatTheNextRunReads) {
   test::WorkDir dir(screens_only());
-  dir.write(kTaxSettingsFile, " 0.0625 Y  N \r\n");
-  {
-    CrashWhileWriting crashing(dir.path());
-    Bench bench(crashing);
-    read_tax_settings(bench.session());
-    EXPECT_THROW(set_purchases_report_printed(bench.session(), 'N'), SimulatedCrash);
-  }
-  EXPECT_EQ(dir.read(kTaxSettingsFile), " 0.0625 Y  N \r\n");
-  ASSERT_TRUE(dir.exists(std::string(kTaxSettingsFile) + ".new")) << "the crash left its partial file";
+  dir.write(kTaxSettingsFile, " 0.0625 N  N \r\n");
+  constexpr int kKills = 20;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    test::ChildProcess writer([&](test::ChildProcess::Link& link) {
+      platform::DirectoryFiles files(dir.path());
+      Bench station(files);
+      read_tax_settings(station.session());
+      link.signal();
+      for (char flag = 'Y';; flag = flag == 'Y' ? 'N' : 'Y') set_sales_report_printed(station.session(), flag);
+      return 0;
+    });
+    ASSERT_TRUE(writer.wait_for_signal());
+    test::sleep_for(std::chrono::microseconds(700 * kill + 300));
+    writer.kill();
+    writer.finish();
+    const std::string line = dir.read(kTaxSettingsFile);
+    EXPECT_TRUE(line == " 0.0625 N  Y \r\n" || line == " 0.0625 N  N \r\n") << line;
 
-  platform::DirectoryFiles files(dir.path());
-  Bench next_run(files);
-  read_tax_settings(next_run.session());
-  EXPECT_DOUBLE_EQ(next_run.settings().tax_rate, 0.0625);
-  EXPECT_EQ(next_run.settings().purchases_report_printed, 'Y');
-  EXPECT_EQ(next_run.backend.reads(), 0);
-  // The next write goes over the partial file and leaves nothing beside the new one.
-  set_purchases_report_printed(next_run.session(), 'N');
-  EXPECT_EQ(dir.read(kTaxSettingsFile), " 0.0625 N  N \r\n");
-  EXPECT_FALSE(dir.exists(std::string(kTaxSettingsFile) + ".new"));
+    platform::DirectoryFiles files(dir.path());
+    Bench next_run(files);
+    read_tax_settings(next_run.session());
+    EXPECT_DOUBLE_EQ(next_run.settings().tax_rate, 0.0625);
+    EXPECT_EQ(next_run.backend.reads(), 0);
+    set_purchases_report_printed(next_run.session(), 'Y');
+    set_purchases_report_printed(next_run.session(), 'N');
+    EXPECT_EQ(dir.read(kTaxSettingsFile).substr(0, 10), " 0.0625 N ");
+  }
+}
+
+// A file made read-only is not replaced, and a writable one keeps its mode.
+TEST_F(SettingsTest, AReadOnlyFileIsRefusedAndAWrittenOneKeepsItsMode) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir.file(kTaxSettingsFile);
+  dir.write(kTaxSettingsFile, kQuarterRate);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    set_sales_report_printed(session, 'Y');
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(failure.code(), platform::kAccessDenied);
+  }
+  EXPECT_EQ(dir.read(kTaxSettingsFile), kQuarterRate);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
+
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(file, mode);
+  set_sales_report_printed(session, 'Y');
+  EXPECT_EQ(dir.read(kTaxSettingsFile), " 0.0625 Y  Y \r\n");
+  EXPECT_EQ(fs::status(file).permissions(), mode);
 }
 
 // --- start-up ------------------------------------------------------------------
