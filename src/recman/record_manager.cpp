@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -67,6 +68,7 @@ bool is_known(int operation) {
     case kGetGreaterOrEqual:
     case kGetLessOrEqual:
     case kGetFirst:
+    case kGetCurrent:
     case kBeginTransaction:
     case kEndTransaction:
     case kAbortTransaction:
@@ -81,6 +83,7 @@ bool is_known(int operation) {
 // block that opened it.
 struct OpenFile {
   StoredFile* stored = nullptr;
+  std::string name;  // as it was opened
   FileDefinition definition;
   int users = 0;
   std::uint64_t writes = 0;  // changes made to it through this manager
@@ -121,16 +124,44 @@ struct Cursor {
   }
 };
 
+// What the store asks while a call waits for another process's lock: the
+// watcher's answer, or the default wait. Remembers that the call waited, so
+// that the watcher hears when it is over.
+class CallWaits final : public LockWaits {
+ public:
+  bool keep_waiting(std::chrono::milliseconds waited) override {
+    waited_ = true;
+    return watcher != nullptr ? watcher->keep_waiting(waited) : waited < kDefaultLockWait;
+  }
+  void wait_over() override {}
+  // At the end of every call.
+  void call_over() {
+    if (waited_ && watcher != nullptr) watcher->wait_over();
+    waited_ = false;
+  }
+
+  LockWaits* watcher = nullptr;
+
+ private:
+  bool waited_ = false;
+};
+
 class RecordManager::Impl {
  public:
-  explicit Impl(std::unique_ptr<Store> store) : store_(std::move(store)), token_(make_token()) {}
+  explicit Impl(std::unique_ptr<Store> store) : store_(std::move(store)), token_(make_token()) {
+    store_->watch_lock_waits(waits_);
+  }
   ~Impl() { shut_down(); }
 
+  // One call; a wait it made ends with it, and its failure is kept.
   Status call(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
               std::span<std::uint8_t> key, int key_number) {
     if (stopped_) return kNotLoaded;
-    const CallOver over{*store_};
-    return dispatch(operation, block, data, length, key, key_number);
+    const CallOver over{*store_, waits_};
+    own_failure_.reset();
+    const Status status = dispatch(operation, block, data, length, key, key_number);
+    keep_failure(status);
+    return status;
   }
   // Counts with the file open in the block: a status.
   template <class Counting>
@@ -138,12 +169,12 @@ class RecordManager::Impl {
     if (stopped_) return kNotLoaded;
     if (block.size() < kPositionBlockSize) return kShortPositionBlock;
     Cursor* cursor = cursor_of(block);
-    const CallOver over{*store_};
+    const CallOver over{*store_, waits_};
     return cursor == nullptr ? kFileNotOpen : counting(*cursor->file->stored);
   }
   Status back_up(const std::string& directory) {
     if (stopped_) return kNotLoaded;
-    const CallOver over{*store_};
+    const CallOver over{*store_, waits_};
     return store_->copy_files(directory);
   }
   bool others_waiting() { return !stopped_ && store_->others_waiting(); }
@@ -151,10 +182,18 @@ class RecordManager::Impl {
     if (!stopped_) store_->let_others_in();
   }
 
-  // Tells the store, however a call ends, that it waits for nothing more.
+  void watch_lock_waits(LockWaits* waits) { waits_.watcher = waits; }
+  const platform::Failure& last_failure() const { return last_failure_; }
+
+  // Tells the store and the watcher, however a call ends, that it waits for
+  // nothing more.
   struct CallOver {
     Store& store;
-    ~CallOver() { store.call_over(); }
+    CallWaits& waits;
+    ~CallOver() {
+      store.call_over();
+      waits.call_over();
+    }
   };
 
  private:
@@ -168,10 +207,12 @@ class RecordManager::Impl {
   Status get(Cursor& cursor, int operation, std::span<std::uint8_t> data, std::uint16_t& length,
              std::span<std::uint8_t> key);
   Status get_next(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length, std::span<std::uint8_t> key);
+  Status get_current(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length, std::span<std::uint8_t> key);
+  Status end_transaction();
   Status abort_transaction();
 
   Cursor* cursor_of(std::span<const std::uint8_t> block);
-  OpenFile& file_for(StoredFile& stored);
+  OpenFile& file_for(StoredFile& stored, const std::string& name);
   Status read_ahead(Cursor& cursor);
   void shut_down();
 
@@ -201,7 +242,26 @@ class RecordManager::Impl {
     for (auto& file : open_files_) ++file->writes;
   }
 
+  // A record of the file that is not the file's shape: a failure of the
+  // record manager's own finding, not the store's.
+  Status damaged(const OpenFile& file) {
+    own_failure_ = platform::Failure(platform::kIoError, file.name + ": a damaged record");
+    return kIoError;
+  }
+  void keep_failure(Status status) {
+    switch (status) {
+      case kIoError:
+      case kFileLocked:
+      case kFileNotFound:
+      case kNotADataFile: last_failure_ = own_failure_ ? *own_failure_ : store_->last_failure(); break;
+      default: break;
+    }
+  }
+
   std::unique_ptr<Store> store_;
+  CallWaits waits_;
+  std::optional<platform::Failure> own_failure_;
+  platform::Failure last_failure_{platform::kIoError};
   const std::uint64_t token_;
   bool stopped_ = false;
   std::vector<std::unique_ptr<OpenFile>> open_files_;
@@ -275,7 +335,7 @@ Status RecordManager::Impl::dispatch(int operation, std::span<std::uint8_t> bloc
   if (!is_known(operation)) return kInvalidOperation;
   switch (operation) {
     case kBeginTransaction: return store_->begin();
-    case kEndTransaction: return written([&] { return store_->commit(); });
+    case kEndTransaction: return end_transaction();
     case kAbortTransaction: return abort_transaction();
     case kStop:
       shut_down();
@@ -294,6 +354,7 @@ Status RecordManager::Impl::dispatch(int operation, std::span<std::uint8_t> bloc
     case kUpdate: return update(*cursor, data, length);
     case kDelete: return remove(*cursor);
     case kGetNext: return get_next(*cursor, data, length, key);
+    case kGetCurrent: return get_current(*cursor, data, length, key);
     default: return get(*cursor, operation, data, length, key);
   }
 }
@@ -305,12 +366,13 @@ Cursor* RecordManager::Impl::cursor_of(std::span<const std::uint8_t> block) {
   return cursors_[handle.slot].get();
 }
 
-OpenFile& RecordManager::Impl::file_for(StoredFile& stored) {
+OpenFile& RecordManager::Impl::file_for(StoredFile& stored, const std::string& name) {
   for (const auto& file : open_files_) {
     if (file->stored == &stored) return *file;
   }
   auto file = std::make_unique<OpenFile>();
   file->stored = &stored;
+  file->name = name;
   file->definition = stored.definition();
   return *open_files_.emplace_back(std::move(file));
 }
@@ -320,11 +382,14 @@ Status RecordManager::Impl::open(std::span<std::uint8_t> block, std::uint16_t& l
   if (cursor_of(block) != nullptr) return kInvalidOperation;  // this block has a file open
   const auto end = std::find_if(key.begin(), key.end(), [](std::uint8_t c) { return c == ' ' || c == 0; });
   const std::string name(key.begin(), end);
-  if (name.empty()) return kFileNotFound;
+  if (name.empty()) {
+    own_failure_ = platform::Failure(platform::kFileNotFound, "a data file without a name");
+    return kFileNotFound;
+  }
 
   StoredFile* stored = nullptr;
   if (const Status status = store_->open(name, stored); status != kOk) return status;
-  OpenFile& file = file_for(*stored);
+  OpenFile& file = file_for(*stored, name);
   ++file.users;
 
   auto cursor = std::make_unique<Cursor>();
@@ -422,11 +487,33 @@ Status RecordManager::Impl::get(Cursor& cursor, int operation, std::span<std::ui
     cursor.lose_position();
     return which == Find::kEqual ? kKeyNotFound : kEndOfFile;
   }
-  if (status != kOk || found.damaged) return kIoError;
+  if (status != kOk) return status;
+  if (found.damaged) return damaged(file);
   length = static_cast<std::uint16_t>(file.record_length());
   cursor.positioned = true;
   cursor.current = true;
   cursor.forget_ahead();
+  return_key(cursor, key);
+  return kOk;
+}
+
+Status RecordManager::Impl::get_current(Cursor& cursor, std::span<std::uint8_t> data, std::uint16_t& length,
+                                        std::span<std::uint8_t> key) {
+  const OpenFile& file = *cursor.file;
+  if (!buffer_holds_record(file, data, length)) return kDataBufferTooShort;
+  if (!cursor.current) return kNoCurrentRecord;
+  // The position and the records read ahead stay: the record is the one
+  // the block already stands on.
+  const std::int64_t seq = cursor.seq;
+  FoundRecord found(cursor, data);
+  const Status status = file.stored->read(seq, found);
+  if (status == kEndOfFile) {
+    cursor.current = false;
+    return kKeyNotFound;
+  }
+  if (status != kOk) return status;
+  if (found.damaged) return damaged(file);
+  length = static_cast<std::uint16_t>(file.record_length());
   return_key(cursor, key);
   return kOk;
 }
@@ -437,13 +524,13 @@ Status RecordManager::Impl::read_ahead(Cursor& cursor) {
   cursor.ahead_writes = file.writes;
   cursor.ahead.reserve(cursor.batch * (file.key_length() + file.record_length()));
   RecordsAhead rows(cursor);
-  if (file.stored->read_after(cursor.key, cursor.seq, cursor.batch, rows) != kOk) {
+  if (const Status status = file.stored->read_after(cursor.key, cursor.seq, cursor.batch, rows); status != kOk) {
     cursor.forget_ahead();
-    return kIoError;
+    return status;
   }
   // Good records before a damaged one are still handed out; the damaged one
   // stops the scan when it is reached.
-  if (rows.damaged && cursor.ahead_seq.empty()) return kIoError;
+  if (rows.damaged && cursor.ahead_seq.empty()) return damaged(file);
   return kOk;
 }
 
@@ -474,6 +561,13 @@ Status RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> dat
   return kOk;
 }
 
+Status RecordManager::Impl::end_transaction() {
+  const Status status = written([&] { return store_->commit(); });
+  // A commit that could not be had has been undone.
+  if (status == kFileLocked) forget_all_reads_ahead();
+  return status;
+}
+
 Status RecordManager::Impl::abort_transaction() {
   const Status status = written([&] { return store_->roll_back(); });
   if (status == kOk) forget_all_reads_ahead();
@@ -485,6 +579,8 @@ RecordManager::RecordManager(std::unique_ptr<Store> store) : impl_(std::make_uni
 RecordManager::~RecordManager() = default;
 
 bool RecordManager::others_waiting() { return impl_->others_waiting(); }
+void RecordManager::watch_lock_waits(LockWaits* waits) { impl_->watch_lock_waits(waits); }
+const platform::Failure& RecordManager::last_failure() const { return impl_->last_failure(); }
 void RecordManager::let_others_in() { impl_->let_others_in(); }
 
 Status RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {

@@ -11,12 +11,14 @@
 // its code instead of returning a status: nothing may be lost in silence.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace inv::recman {
@@ -32,6 +34,10 @@ enum Operation : int {
   kGetGreaterOrEqual = 9,
   kGetLessOrEqual = 11,
   kGetFirst = 12,
+  // Reads the position block's current record again, by its identity rather
+  // than its key (in a file with duplicates the very record read before):
+  // kKeyNotFound, and no current record, when it has been deleted since.
+  kGetCurrent = 18,
   kBeginTransaction = 19,
   kEndTransaction = 20,
   kAbortTransaction = 21,
@@ -60,6 +66,7 @@ enum class Status : int {
   kNotADataFile = 30,
   kTransactionError = 37,
   kFileExists = 59,
+  kFileLocked = 85,  // another process held the lock past the wait
 };
 // The names stand in the namespace as well; their type stays Status.
 using enum Status;
@@ -79,6 +86,20 @@ struct FileDefinition {
 };
 
 class Store;
+
+// How long a call waits for a lock another process holds, unless told.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{60'000};
+
+// Told while a call waits for a lock another process holds.
+class LockWaits {
+ public:
+  virtual ~LockWaits() = default;
+  // Asked again and again while the wait lasts, with the time waited so far;
+  // false gives the wait up, and the call then returns kFileLocked.
+  virtual bool keep_waiting(std::chrono::milliseconds waited) = 0;
+  // The call that waited has ended (it had its lock, or gave up).
+  virtual void wait_over() = 0;
+};
 
 class RecordManager {
  public:
@@ -129,6 +150,16 @@ class RecordManager {
   // kTransactionError when another station's lock outlasts the wait; a
   // failure of the disk throws platform::Failure.
   Status back_up(const std::string& directory);
+
+  // Whom a call that waits for another process's lock tells; null: nobody,
+  // and every wait is given up after kDefaultLockWait.
+  void watch_lock_waits(LockWaits* waits);
+
+  // Why the last call failed, when it returned kIoError, kFileLocked,
+  // kFileNotFound or kNotADataFile: the failure code for the general error
+  // handling and the file with the reason ("MQINVMAS.DAT: database disk
+  // image is malformed").
+  const platform::Failure& last_failure() const;
 
  private:
   class Impl;

@@ -1,6 +1,7 @@
 #include "recman/sqlite_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/failure.h"
@@ -61,6 +62,7 @@ class SqliteFile final : public StoredFile {
 
   const FileDefinition& definition() const override { return definition_; }
   Status find(Find which, Bytes key, RowSink& sink) override;
+  Status read(std::int64_t seq, RowSink& sink) override;
   Status read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) override;
   Status insert(Bytes key, Bytes record, std::int64_t& seq) override;
   Status update(std::int64_t seq, Bytes record) override;
@@ -83,6 +85,8 @@ class SqliteFile final : public StoredFile {
   // kNoCurrentRecord when the record is gone.
   template <class Bind>
   Status change(sqlite3_stmt* statement, Bind bind);
+  // The status of a read SQLite refused, its failure kept by the store.
+  Status read_failed(int result);
 
   SqliteStore& store_;
   sqlite3* db_;
@@ -90,7 +94,7 @@ class SqliteFile final : public StoredFile {
   // Prepared at open, which proves the records table has the shape the
   // others need.
   Statement get_first_;
-  LazyStatement get_equal_, get_greater_or_equal_, get_less_or_equal_;
+  LazyStatement get_equal_, get_greater_or_equal_, get_less_or_equal_, get_by_seq_;
   LazyStatement next_same_key_, next_greater_key_;
   LazyStatement insert_, update_, remove_;
   LazyStatement count_all_, count_range_;
@@ -110,18 +114,27 @@ class SqliteStore final : public Store {
   bool others_waiting() override;
   void let_others_in() override;
   void call_over() override { waiting_.reset(); }
+  void watch_lock_waits(LockWaits& waits) override { waits_ = &waits; }
+  const platform::Failure& last_failure() const override { return last_failure_; }
   void shut_down() override;
 
   // Throws the failure of a write SQLite refused, after undoing the
   // transaction it was part of.
   [[noreturn]] void fail_write(const SqliteFile* file, int result);
+  // Keeps the failure of a call SQLite refused on the file (on the files
+  // of a transaction when null); returns its status, kFileLocked or kIoError.
+  Status failed(const SqliteFile* file, int result);
+  const SqliteFile& file_that_failed(const SqliteFile* file) const;
 
  private:
   Status attach(const std::string& path, SqliteFile*& file);
+  // Keeps a failure of attaching the file at path; returns the status.
+  Status attach_failed(Status status, platform::FailureCode code, const std::string& path, const std::string& reason);
   void discard(std::unique_ptr<SqliteFile> file);
   void release_unused();
 
-  // SQLite's busy handler: marks this process as waiting, then pauses.
+  // SQLite's busy handler: marks this process as waiting, asks the
+  // watcher whether to go on waiting, then pauses.
   static int on_busy(void* store, int tries);
   // The page cache of every open file, in KiB.
   void set_cache_size(int kib);
@@ -130,6 +143,9 @@ class SqliteStore final : public Store {
   bool in_transaction_ = false;
   // Held while a call of this process waits for another's lock.
   std::unique_ptr<platform::FileLock> waiting_;
+  LockWaits* waits_ = nullptr;
+  std::chrono::steady_clock::time_point wait_started_;
+  platform::Failure last_failure_{platform::kIoError};
   int next_schema_ = 2;
   // The connection outlives the statements of the open files.
   Connection db_;
@@ -159,6 +175,7 @@ Status SqliteFile::configure() {
   get_equal_.define(db_, select + " WHERE key = ?1" + order + " LIMIT 1");
   get_greater_or_equal_.define(db_, select + " WHERE key >= ?1" + order + " LIMIT 1");
   get_less_or_equal_.define(db_, select + " WHERE key <= ?1" + reverse + " LIMIT 1");
+  get_by_seq_.define(db_, select + " WHERE seq = ?1");
   // One statement for the rest of a run of equal keys and one for the keys
   // after it: the row-value form (key, seq) > (?, ?) would walk every
   // duplicate of the key to find its place.
@@ -184,20 +201,38 @@ Status SqliteFile::find(Find which, Bytes key, RowSink& sink) {
   if (which != Find::kFirst) row.bind(1, key);
   const int result = row.step();
   if (result == SQLITE_DONE) return kEndOfFile;
-  if (result != SQLITE_ROW) return kIoError;
+  if (result != SQLITE_ROW) return read_failed(result);
   deliver(row, sink);
   return kOk;
 }
 
+Status SqliteFile::read(std::int64_t seq, RowSink& sink) {
+  // Inside a write transaction no other process can change the record
+  // until the transaction ends: it holds the file's write lock.
+  Running row(get_by_seq_.get());
+  row.bind(1, seq);
+  const int result = row.step();
+  if (result == SQLITE_DONE) return kEndOfFile;
+  if (result != SQLITE_ROW) return read_failed(result);
+  deliver(row, sink);
+  return kOk;
+}
+
+Status SqliteFile::read_failed(int result) { return store_.failed(this, result); }
+
 Status SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) {
   std::size_t given = 0;
   bool stopped = false;
+  int failure = SQLITE_OK;
   // False when a read failed.
   const auto collect = [&](Running& row) {
     while (given < count) {
       const int result = row.step();
       if (result == SQLITE_DONE) return true;
-      if (result != SQLITE_ROW) return false;
+      if (result != SQLITE_ROW) {
+        failure = result;
+        return false;
+      }
       ++given;
       if (!deliver(row, sink)) {
         stopped = true;
@@ -211,13 +246,13 @@ Status SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, Ro
     row.bind(1, key);
     row.bind(2, seq);
     row.bind(3, static_cast<std::int64_t>(count));
-    if (!collect(row)) return kIoError;
+    if (!collect(row)) return read_failed(failure);
   }
   if (!stopped && given < count) {
     Running row(next_greater_key_.get());
     row.bind(1, key);
     row.bind(2, static_cast<std::int64_t>(count - given));
-    if (!collect(row)) return kIoError;
+    if (!collect(row)) return read_failed(failure);
   }
   return kOk;
 }
@@ -264,24 +299,28 @@ Status SqliteFile::remove(std::int64_t seq) {
 
 namespace {
 
-Status counted(Running& row, std::int64_t& records) {
-  if (row.step() != SQLITE_ROW) return kIoError;
+// The count a counting statement gives, or SQLite's result when it fails.
+int counted(Running& row, std::int64_t& records) {
+  const int result = row.step();
+  if (result != SQLITE_ROW) return result;
   records = row.integer(0);
-  return kOk;
+  return SQLITE_OK;
 }
 
 }  // namespace
 
 Status SqliteFile::count(std::int64_t& records) {
   Running row(count_all_.get());
-  return counted(row, records);
+  const int result = counted(row, records);
+  return result == SQLITE_OK ? kOk : read_failed(result);
 }
 
 Status SqliteFile::count(Bytes low, Bytes high, std::int64_t& records) {
   Running row(count_range_.get());
   row.bind(1, low);
   row.bind(2, high);
-  return counted(row, records);
+  const int result = counted(row, records);
+  return result == SQLITE_OK ? kOk : read_failed(result);
 }
 
 Status SqliteStore::open(const std::string& name, StoredFile*& file) {
@@ -293,10 +332,20 @@ Status SqliteStore::open(const std::string& name, StoredFile*& file) {
   return kOk;
 }
 
+Status SqliteStore::attach_failed(Status status, platform::FailureCode code, const std::string& path,
+                                  const std::string& reason) {
+  last_failure_ = platform::Failure(code, path + ": " + reason);
+  return status;
+}
+
 Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   const platform::PathStatus status = platform::path_status(path);
-  if (status.kind == platform::PathStatus::Kind::kMissing) return kFileNotFound;
-  if (status.kind == platform::PathStatus::Kind::kUnreadable) return kIoError;
+  if (status.kind == platform::PathStatus::Kind::kMissing) {
+    return attach_failed(kFileNotFound, platform::kFileNotFound, path, "No such file or directory");
+  }
+  if (status.kind == platform::PathStatus::Kind::kUnreadable) {
+    return attach_failed(kIoError, platform::kAccessDenied, path, "cannot be looked at");
+  }
   for (const auto& open_file : open_files_) {
     if (open_file->device == status.device && open_file->inode == status.inode) {
       file = open_file.get();
@@ -305,7 +354,10 @@ Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   }
   // SQLite attaches no file inside a transaction.
   if (in_transaction_) return kTransactionError;
-  if (const Status probed = probe_data_file(path); probed != kOk) return probed;
+  if (const Status probed = probe_data_file(path); probed != kOk) {
+    return probed == kNotADataFile ? attach_failed(probed, platform::kBadFileFormat, path, "not a data file")
+                                   : attach_failed(probed, platform::kIoError, path, "cannot be read");
+  }
 
   int result = SQLITE_OK;
   std::string schema;
@@ -313,16 +365,22 @@ Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
     // The first file is the main database: a transaction over several
     // files commits as a set only when the main database is a named file.
     db_ = open_connection(path, SQLITE_OPEN_READWRITE, result);
-    if (!db_) return (result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError;
+    if (!db_) {
+      return attach_failed((result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError, platform::kIoError, path,
+                           sqlite3_errstr(result));
+    }
     sqlite3_busy_handler(db_.get(), on_busy, this);
     schema = "main";
   } else {
     schema = "f" + std::to_string(next_schema_++);
     Statement statement = prepare(db_.get(), "ATTACH DATABASE ?1 AS " + quoted(schema), result);
-    if (!statement) return kIoError;
+    if (!statement) return attach_failed(kIoError, platform::kIoError, path, sqlite3_errmsg(db_.get()));
     sqlite3_bind_text(statement.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
     result = sqlite3_step(statement.get());
-    if (result != SQLITE_DONE) return (result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError;
+    if (result != SQLITE_DONE) {
+      return attach_failed((result & 0xff) == SQLITE_CANTOPEN ? kFileNotFound : kIoError, platform::kIoError, path,
+                           sqlite3_errmsg(db_.get()));
+    }
   }
 
   auto attached = std::make_unique<SqliteFile>(*this, db_.get());
@@ -331,8 +389,10 @@ Status SqliteStore::attach(const std::string& path, SqliteFile*& file) {
   attached->device = status.device;
   attached->inode = status.inode;
   if (const Status status_code = attached->configure(); status_code != kOk) {
+    const std::string reason = status_code == kNotADataFile ? "not a data file" : sqlite3_errmsg(db_.get());
     discard(std::move(attached));
-    return status_code;
+    return attach_failed(status_code, status_code == kNotADataFile ? platform::kBadFileFormat : platform::kIoError,
+                         path, reason);
   }
   file = attached.get();
   open_files_.push_back(std::move(attached));
@@ -382,11 +442,21 @@ void SqliteStore::shut_down() {
   db_.reset();
 }
 
+const SqliteFile& SqliteStore::file_that_failed(const SqliteFile* file) const {
+  if (file != nullptr) return *file;
+  // A commit or a begin spans every file: the one whose last operation
+  // failed in the system is the one to name.
+  for (const auto& open_file : open_files_) {
+    if (last_system_error(db_.get(), open_file->schema) != 0) return *open_file;
+  }
+  return *open_files_.front();
+}
+
 void SqliteStore::fail_write(const SqliteFile* file, int result) {
-  const SqliteFile& written = file != nullptr ? *file : *open_files_.front();
+  const SqliteFile& written = file_that_failed(file);
   const std::string path = written.path;
   const platform::FailureCode code = failure_code_of(db_.get(), result, path, written.schema);
-  const std::string message = path + ": " + sqlite3_errmsg(db_.get());
+  const std::string message = path + ": " + refusal_reason(db_.get(), written.schema);
   if (in_transaction_) {
     // A transaction that cannot be finished is undone in every file.
     if (sqlite3_get_autocommit(db_.get()) == 0) execute(db_.get(), "ROLLBACK");
@@ -394,6 +464,15 @@ void SqliteStore::fail_write(const SqliteFile* file, int result) {
     release_unused();
   }
   throw platform::Failure(code, message);
+}
+
+Status SqliteStore::failed(const SqliteFile* file, int result) {
+  const SqliteFile& meant = file_that_failed(file);
+  const bool locked = (result & 0xff) == SQLITE_BUSY;
+  last_failure_ =
+      platform::Failure(locked ? platform::kAccessDenied : failure_code_of(db_.get(), result, meant.path, meant.schema),
+                        meant.path + ": " + refusal_reason(db_.get(), meant.schema));
+  return locked ? kFileLocked : kIoError;
 }
 
 int SqliteStore::on_busy(void* context, int tries) {
@@ -405,6 +484,10 @@ int SqliteStore::on_busy(void* context, int tries) {
     } catch (const platform::Failure&) {
     }
   }
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) store.wait_started_ = now;
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - store.wait_started_);
+  if (store.waits_ != nullptr && !store.waits_->keep_waiting(waited)) return 0;
   const int pause = busy_pause(tries);
   if (pause < 0) return 0;
   sqlite3_sleep(pause);
@@ -432,7 +515,7 @@ Status SqliteStore::begin() {
     // Takes the write lock of every open file at once, waiting for another
     // process's, so that no two writers ever wait for each other.
     const int result = execute(db_.get(), "BEGIN IMMEDIATE");
-    if (result != SQLITE_OK) return (result & 0xff) == SQLITE_BUSY ? kTransactionError : kIoError;
+    if (result != SQLITE_OK) return failed(nullptr, result);
     set_cache_size(kWriteCacheKib);
   }
   in_transaction_ = true;
@@ -449,6 +532,13 @@ Status SqliteStore::commit() {
   if (!in_transaction_) return kTransactionError;
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
     const int result = execute(db_.get(), "COMMIT");
+    if ((result & 0xff) == SQLITE_BUSY) {
+      // Readers of another process kept the files past the wait: the
+      // transaction is undone rather than left holding the lock.
+      const Status status = failed(nullptr, result);
+      roll_back();
+      return status;
+    }
     if (result != SQLITE_OK) fail_write(nullptr, result);
     set_cache_size(kReadCacheKib);
   }
@@ -465,7 +555,7 @@ Status SqliteStore::roll_back() {
     if (result != SQLITE_OK) {
       const SqliteFile& first = *open_files_.front();
       throw platform::Failure(failure_code_of(db_.get(), result, first.path, first.schema),
-                              first.path + ": " + sqlite3_errmsg(db_.get()));
+                              first.path + ": " + refusal_reason(db_.get(), first.schema));
     }
     set_cache_size(kReadCacheKib);
   }

@@ -1,5 +1,6 @@
 #include "recman/sqlite_support.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "platform/failure.h"
@@ -83,9 +84,7 @@ platform::FailureCode failure_code_of(sqlite3* db, int result, const std::string
   // A statement that failed in autocommit mode is rolled back before it
   // returns, which can clear the connection's record of the error; the
   // file keeps its own.
-  if (system_error == 0 && db != nullptr) {
-    sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_LAST_ERRNO, &system_error);
-  }
+  if (system_error == 0 && db != nullptr) system_error = last_system_error(db, schema);
   switch (result & 0xff) {
     case SQLITE_FULL: return platform::kDiskFull;
     case SQLITE_READONLY: {
@@ -106,6 +105,20 @@ platform::FailureCode failure_code_of(sqlite3* db, int result, const std::string
       return system_error != 0 ? platform::failure_code_for_errno(system_error) : platform::kIoError;
     default: return platform::kIoError;
   }
+}
+
+int last_system_error(sqlite3* db, const std::string& schema) {
+  int error = 0;
+  if (sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK) return 0;
+  return error;
+}
+
+std::string refusal_reason(sqlite3* db, const std::string& schema) {
+  std::string reason = sqlite3_errmsg(db);
+  int system_error = sqlite3_system_errno(db);
+  if (system_error == 0) system_error = last_system_error(db, schema);
+  if (system_error != 0) reason += std::string(" (") + std::strerror(system_error) + ")";
+  return reason;
 }
 
 std::string quoted(std::string_view identifier) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "recman/record_manager.h"
 
 namespace inv::recman {
 
@@ -24,8 +25,9 @@ struct CloseConnection {
 };
 using Connection = std::unique_ptr<sqlite3, CloseConnection>;
 
-// How long a call waits for another process's lock before it gives up.
-inline constexpr int kBusyWaitMilliseconds = 60'000;
+// How long a call waits for another process's lock before it gives up,
+// unless its watcher gives up first.
+inline constexpr int kBusyWaitMilliseconds = static_cast<int>(kDefaultLockWait.count());
 // The longest pause between two looks at another process's lock while
 // waiting for it.
 inline constexpr int kLongestBusyPause = 10;
@@ -78,6 +80,15 @@ class Running {
 // or the file: a full disk, an I/O error, a file that may not be written.
 // path and schema name the file written.
 platform::FailureCode failure_code_of(sqlite3* db, int result, const std::string& path, const std::string& schema);
+
+// The system's error number of the last operation on the schema's file that
+// failed, 0 when none did.
+int last_system_error(sqlite3* db, const std::string& schema);
+
+// Why SQLite refused the last call on the schema's file, for a failure's
+// detail: its own words, and the system's where it has some ("disk I/O
+// error (Operation not permitted)").
+std::string refusal_reason(sqlite3* db, const std::string& schema);
 
 // An SQL identifier in double quotes.
 std::string quoted(std::string_view identifier);

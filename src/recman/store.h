@@ -11,7 +11,13 @@
 //
 // A write that fails for a reason of the disk, the file or the server
 // throws platform::Failure with its code; inside a transaction the store has
-// undone the whole transaction before it throws. Reads return kIoError.
+// undone the whole transaction before it throws. Reads return kIoError, or
+// kFileLocked when another process held its lock past the wait; every such
+// status (and every failed open) leaves its failure in last_failure().
+//
+// A call that meets another process's lock waits while the LockWaits it was
+// given say so. Inside a transaction every record the transaction reads
+// stays as read until it ends: no other process may change it meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +52,9 @@ class StoredFile {
   // Gives sink the one record `which` names (key is ignored for kFirst):
   // kOk, kEndOfFile when there is none, or kIoError.
   virtual Status find(Find which, Bytes key, RowSink& sink) = 0;
+  // Gives sink the record with this sequence: kOk, kEndOfFile when there is
+  // none (any more), or kIoError.
+  virtual Status read(std::int64_t seq, RowSink& sink) = 0;
   // Gives sink up to `count` records after (key, seq) in order: kOk, also
   // when there are none, or kIoError.
   virtual Status read_after(Bytes key, std::int64_t seq, std::size_t count, RowSink& sink) = 0;
@@ -77,8 +86,9 @@ class Store {
   virtual void release(StoredFile& file) = 0;
 
   // A transaction over every file: kOk; kTransactionError when one is
-  // already running (begin) or none is (commit, roll_back), or when another
-  // writer's lock cannot be had; kIoError. A commit that fails throws.
+  // already running (begin) or none is (commit, roll_back); kFileLocked when
+  // another process held its lock past the wait (a commit is then undone);
+  // kIoError. A commit that fails otherwise throws.
   virtual Status begin() = 0;
   virtual Status commit() = 0;
   virtual Status roll_back() = 0;
@@ -102,6 +112,12 @@ class Store {
   // A record manager call has ended: whatever it waited for, it waits no
   // more.
   virtual void call_over() = 0;
+
+  // Whom a call that waits for another process's lock asks whether to go
+  // on waiting; never null once set.
+  virtual void watch_lock_waits(LockWaits& waits) = 0;
+  // The failure behind the last status of the kinds above.
+  virtual const platform::Failure& last_failure() const = 0;
 
   // Undoes a transaction left running and lets every file go.
   virtual void shut_down() = 0;

@@ -80,8 +80,8 @@ TEST(SettingsStations, TwoWritersAndAReaderNeverTearOrUndoEachOther) {
   while (!purchases_station.ended() || !sales_station.ended()) {
     const platform::FileRead read = files.read(kTaxSettingsFile);
     ++reads;
-    if (read.failure != 0 || !is_settings_line(read.bytes)) {
-      if (bad_reads++ == 0) bad = read.failure != 0 ? "failure " + std::to_string(read.failure) : read.bytes;
+    if (read.failure != platform::kNone || !is_settings_line(read.bytes)) {
+      if (bad_reads++ == 0) bad = read.failure != platform::kNone ? "failure " + std::to_string(platform::number(read.failure)) : read.bytes;
     }
   }
   EXPECT_EQ(bad_reads, 0) << "of " << reads << " reads; the first: \"" << bad << "\"";

@@ -15,7 +15,11 @@
 namespace inv::recman::testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // Runs SQL on a file with a plain connection, as another program would.
 void run_sql(const std::string& path, const std::string& sql) {
@@ -163,6 +167,7 @@ TEST_P(StrangeFileTest, IsRefusedAndLeftUntouched) {
 
   Block& file = block(kUnique);
   EXPECT_EQ(file.open("STRANGE.DAT"), strange.status);
+  EXPECT_THAT(manager.last_failure().detail(), StartsWith(path + ": ")) << "the refusal names the file";
   EXPECT_EQ(file.call(kGetFirst), kFileNotOpen);
   EXPECT_TRUE(snapshot(path) == before);
   EXPECT_EQ(dir.names(), names);  // no journal or log made beside it
@@ -226,18 +231,22 @@ TEST_F(RecmanTest, DamagedRecordsAreReadErrorsNotRecords) {
   const struct {
     const char* name;
     std::function<void(const std::string&)> damage;
+    const char* reason;  // the end of the failure's detail, after the file
   } cases[] = {
-      {"page overwritten", [](const std::string& path) { damage_page_holding(path, "MARK150"); }},
+      {"page overwritten", [](const std::string& path) { damage_page_holding(path, "MARK150"); },
+       ": database disk image is malformed"},
       {"record of another length",
        [](const std::string& path) {
          run_sql(path, "UPDATE records SET data = x'00' WHERE key = CAST('K1150' AS BLOB)");
-       }},
+       },
+       ": a damaged record"},
       {"key of another length",
        [](const std::string& path) {
          run_sql(path,
                  "DROP INDEX records_key; UPDATE records SET key = CAST('K1150x' AS BLOB) WHERE key = "
                  "CAST('K1150' AS BLOB); CREATE UNIQUE INDEX records_key ON records(key)");
-       }},
+       },
+       ": a damaged record"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +261,8 @@ TEST_F(RecmanTest, DamagedRecordsAreReadErrorsNotRecords) {
     for (; status == kOk; status = file.call(kGetNext)) ++read;
     EXPECT_EQ(status, kIoError) << "after " << read << " records";
     EXPECT_LT(read, 300);
+    EXPECT_EQ(manager.last_failure().code(), platform::kIoError);
+    EXPECT_THAT(manager.last_failure().detail(), AllOf(HasSubstr(name), EndsWith(c.reason)));
     EXPECT_EQ(file.get(kGetGreaterOrEqual, "K1150"), kIoError);
     EXPECT_EQ(file.close(), kOk);
 
