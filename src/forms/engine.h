@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/bindings.h"
 #include "forms/field_def.h"
@@ -109,6 +110,12 @@ class FormEngine {
   // True when the key is one of the key table's special keys.
   bool is_special_key(const Key& key) const;
 
+  // The bound items of the last form's fields whose text, as the form shows
+  // it, differs from the text they showed when the form opened: what the
+  // operator changed. A field passed over, or typed back to what it showed,
+  // is not among them, even where passing it rounded its number.
+  std::vector<BoundItem> changed_items();
+
   EngineState& state() { return state_; }
   const EngineState& state() const { return state_; }
 
@@ -118,6 +125,11 @@ class FormEngine {
 
   // Looks a screen up in the catalogue into the engine state.
   void look_up_screen(int screen);
+  // The bound value of a field as text, and as the field shows it.
+  std::string bound_text(int screen, int field);
+  std::string shown_text(int screen, int field);
+  // Keeps what every field of the form shows as it opens.
+  void note_opening_texts(int screen);
   const FieldDef& definition(int screen, int field) const;
   bool monochrome() const { return state_.video_segment == kMonochromeSegment; }
   // Cursor on and shaped for the insert mode.
@@ -144,6 +156,8 @@ class FormEngine {
   FieldTable fields_;
   EngineState state_;
   std::array<Key, 40> key_table_{};
+  int last_screen_ = 0;
+  std::vector<std::string> opening_texts_;  // by field, field 1 first
 };
 
 // Number-to-text conversion of a bound number (what read_field shows).

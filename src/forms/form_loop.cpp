@@ -93,6 +93,7 @@ void FormLoop::show_fields() {
     }
     if (!field.hidden) engine_.display_formatted();
   }
+  engine_.note_opening_texts(screen_);
 }
 
 void FormLoop::move_after_field() {

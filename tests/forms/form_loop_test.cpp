@@ -181,6 +181,32 @@ TEST(FormLoop, NumbersPassedThroughKeepTheirValueAndTypedOnesTakeTheirText) {
   EXPECT_EQ(rig.bindings.text(forms::kMqinvcge, 2), "WIDGET");
 }
 
+// What the operator changed, as the saves of the program need it: a field
+// whose text differs at the end from what it showed when the form opened.
+TEST(FormLoop, ChangedItemsAreTheFieldsWhoseTextTheOperatorChanged) {
+  ItemForm rig;
+  rig.bindings.number(forms::kMqinvcge, 4) = 10;       // on_hand, typed again as it stood
+  rig.bindings.number(forms::kMqinvcge, 5) = 2.34567;  // unit_cost, passed over
+  rig.bindings.number(forms::kMqinvcge, 6) = 9.87654;  // price, typed anew
+  rig.backend.type("NEW");                             // description
+  rig.backend.press(keys::kTab);
+  rig.backend.press(keys::kTab);
+  rig.backend.type("10");
+  rig.backend.press(keys::kTab);
+  rig.backend.press(keys::kTab);
+  rig.backend.type("12.5");
+  rig.backend.press(keys::kEsc);
+  rig.engine.run_form(forms::kMqinvcge);
+  const std::vector<forms::BoundItem> expected = {rig.bindings.bound_item(forms::kMqinvcge, 2),
+                                                  rig.bindings.bound_item(forms::kMqinvcge, 6)};
+  EXPECT_EQ(rig.engine.changed_items(), expected);
+
+  // A form left as it opened changed nothing.
+  rig.backend.press(keys::kEsc);
+  rig.engine.run_form(forms::kMqinvcge);
+  EXPECT_TRUE(rig.engine.changed_items().empty());
+}
+
 TEST(FormLoop, EscStoresTheTypedValueAndEndsAtOnce) {
   const platform::Key enders[] = {keys::kEsc, keys::kF8};
   for (const auto& ender : enders) {
