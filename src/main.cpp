@@ -14,16 +14,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
+  std::string detail;
   int status = 1;
   try {
     inv::platform::DirectoryFiles files(".");
     inv::platform::TerminalBackend terminal;
     inv::app::Program program(terminal, files);
     status = program.run();
+    detail = program.exit_detail();
   } catch (const std::exception& e) {
-    // The terminal is restored by now: the backend's destructor has run.
     error = e.what();
   }
+  // The terminal is given back by now (the backend's destructor has run), so
+  // the line stays readable below the shell's prompt.
+  if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
   if (!error.empty()) std::fprintf(stderr, "inventory: %s\n", error.c_str());
   return status;
 }

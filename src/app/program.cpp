@@ -8,14 +8,17 @@
 
 namespace inv::app {
 
-Program::Program(platform::Backend& backend, platform::FileSystem& files)
+Program::Program(platform::Backend& backend, platform::FileSystem& files, std::chrono::milliseconds lock_wait_limit)
     : machine_(backend, files),
+      station_wait_(machine_, lock_wait_limit),
       ui_(machine_),
       records_(files),
       files_(records_),
       bindings_(files_, settings_, values_),
       forms_(machine_, bindings_, data::screen_fields),
-      session_{machine_, ui_, forms_, files_, settings_, values_, {}, {}} {}
+      session_{machine_, ui_, forms_, files_, settings_, values_, {}, {}, lock_wait_limit} {
+  records_.watch_lock_waits(&station_wait_);
+}
 
 int Program::run() {
   int status = 1;
@@ -38,6 +41,7 @@ int Program::run() {
     }
     machine_.end();
   } catch (const platform::Failure& failure) {
+    exit_detail_ = failure.detail();
     try {
       data::general_error_handling(session_, failure.code());
       close_data_files();
@@ -50,6 +54,8 @@ int Program::run() {
   return status;
 }
 
+void Program::keep_open_failure(recman::Status status) { exit_detail_ = files_.failure(status).detail(); }
+
 bool Program::open_data_files() {
   files_in_use_ = data::hold_files_in_use(machine_.files());
   if (!files_in_use_) {
@@ -57,7 +63,8 @@ bool Program::open_data_files() {
     data::message_box(session_, "FILES ARE BEING RESTORED!");
     return false;
   }
-  if (files_.open(files_.items) != 0) {
+  if (const recman::Status status = files_.open(files_.items); status != 0) {
+    keep_open_failure(status);
     machine_.video().clear();
     data::message_box(session_, "BTRIEVE FILE NOT FOUND!");
     return false;
@@ -70,7 +77,8 @@ bool Program::open_data_files() {
                          {files_.purchases, "   PURCHASES FILE NOT FOUND!  "},
                          {files_.suppliers, "  SUPPLIER FILE NOT FOUND!"}};
   for (const auto& [file, message] : later) {
-    if (files_.open(file) != 0) {
+    if (const recman::Status status = files_.open(file); status != 0) {
+      keep_open_failure(status);
       ui_.print_at(23, 20, message);
       machine_.video().new_line();
       return false;

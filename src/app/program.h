@@ -4,12 +4,15 @@
 // exit. main() creates one; so does every scenario test.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "data/data_files.h"
 #include "data/form_bindings.h"
 #include "data/session.h"
 #include "data/settings.h"
+#include "data/station_waits.h"
 #include "forms/engine.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -21,7 +24,10 @@ namespace inv::app {
 
 class Program {
  public:
-  Program(platform::Backend& backend, platform::FileSystem& files);
+  // lock_wait_limit: how long a lock another station holds is waited for
+  // before the work that waits gives up.
+  Program(platform::Backend& backend, platform::FileSystem& files,
+          std::chrono::milliseconds lock_wait_limit = data::kLockWaitLimit);
 
   // Start-up, the main menu until choice 7, and the exit. Returns the
   // process exit status: 0 after choice 7, 1 when a data file could not be
@@ -29,14 +35,21 @@ class Program {
   int run();
 
   data::Session& session() { return session_; }
+  // When a failure or a data file that would not open ended the run: the
+  // file and the reason ("MQINVMAS.DAT: database disk image is malformed"),
+  // for a line after the terminal is given back. Empty otherwise.
+  const std::string& exit_detail() const { return exit_detail_; }
 
  private:
   bool open_data_files();
+  // Keeps why a data file would not open, for the exit detail.
+  void keep_open_failure(recman::Status status);
   void close_data_files();
 
   platform::Machine machine_;
   // Held shared while the data files are open, so that no restore replaces them.
   std::unique_ptr<platform::FileLock> files_in_use_;
+  data::StationWait station_wait_;
   ui::Ui ui_;
   recman::RecordManager records_;
   data::DataFiles files_;
@@ -45,6 +58,7 @@ class Program {
   data::FormBindings bindings_;
   forms::FormEngine forms_;
   data::Session session_;
+  std::string exit_detail_;
 };
 
 }  // namespace inv::app

@@ -24,10 +24,12 @@ recman::Status DataFiles::open(DataFile& file) {
   // Open takes the file name in the key buffer.
   std::vector<std::uint8_t> name(file.name.begin(), file.name.end());
   file.data_length = 0;
+  other_shape_.clear();
   const recman::Status status = manager_.call(recman::kOpen, file.position, file.buffer, file.data_length, name, 0);
   if (status == recman::kOk && file.data_length != file.record_length) {
     // A data file of another shape is not ours.
     close(file);
+    other_shape_ = file.name;
     return recman::kNotADataFile;
   }
   return status;
@@ -67,6 +69,42 @@ recman::Status DataFiles::transaction(int operation) {
 }
 
 recman::Status DataFiles::stop() { return transaction(recman::kStop); }
+
+recman::Status DataFiles::write_transaction(const std::function<recman::Status()>& body) {
+  const recman::Status begun = begin_transaction();
+  if (begun == recman::kFileLocked) return begun;
+  if (begun != recman::kOk) fail(begun);
+  recman::Status status = recman::kOk;
+  try {
+    status = body();
+  } catch (...) {
+    // A write that failed has undone the transaction already; anything
+    // else leaves it to undo here.
+    abort_transaction();
+    throw;
+  }
+  if (status != recman::kOk) {
+    abort_transaction();
+    return status;
+  }
+  const recman::Status ended = end_transaction();
+  if (ended != recman::kOk && ended != recman::kFileLocked) fail(ended);
+  return ended;
+}
+
+platform::Failure DataFiles::failure(recman::Status status) const {
+  if (status == recman::kNotADataFile && !other_shape_.empty()) {
+    return platform::Failure(platform::kBadFileFormat, other_shape_ + ": records of another length");
+  }
+  switch (status) {
+    case recman::kIoError:
+    case recman::kFileLocked:
+    case recman::kFileNotFound:
+    case recman::kNotADataFile: return manager_.last_failure();
+    default:
+      return platform::Failure(platform::kIoError, "record manager status " + std::to_string(recman::number(status)));
+  }
+}
 
 std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
   std::vector<CreatedFile> created;

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/records.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "recman/record_manager.h"
 
@@ -79,6 +81,9 @@ class DataFiles {
   recman::Status get_equal(DataFile& file, std::string_view key);
   recman::Status get_greater_or_equal(DataFile& file, std::string_view key);
   recman::Status get_less_or_equal(DataFile& file, std::string_view key);
+  // Reads the record the position block stands on again, by its identity
+  // (not its key): kKeyNotFound when it has been deleted since.
+  recman::Status get_current(DataFile& file) { return call(recman::kGetCurrent, file); }
   // How many records the file holds, and how many of them have keys from
   // `low` to `high`, both as they stand (so a key that `high` only begins
   // sorts after it): the totals that long work counts towards. 0 when the
@@ -98,9 +103,35 @@ class DataFiles {
   recman::Status back_up(const std::string& folder) { return manager_.back_up(folder); }
   recman::Status stop();
 
+  // Runs body inside one write transaction and commits it; body returns kOk,
+  // or another status to write nothing. Returns body's status, or
+  // kFileLocked when another station held the files past the wait (nothing
+  // is written then either). A failure, thrown or a status of the begin or
+  // the commit, undoes the transaction and is thrown.
+  recman::Status write_transaction(const std::function<recman::Status()>& body);
+
+  // The failure behind the status of the call just made (its code, and the
+  // file with the reason), for the general error handling.
+  platform::Failure failure(recman::Status status) const;
+  [[noreturn]] void fail(recman::Status status) const { throw failure(status); }
+  // Throws the failure behind a status that is not kOk.
+  void check(recman::Status status) const {
+    if (status != recman::kOk) fail(status);
+  }
+  // The status of a Get: true when it found a record, false when there is
+  // none (end of file, key not found); any other status (a damaged page, a
+  // lock held past the wait) is thrown as its failure, so that a read that
+  // failed is never taken for the end of the file.
+  bool found(recman::Status status) const {
+    if (status == recman::kOk) return true;
+    if (status == recman::kEndOfFile || status == recman::kKeyNotFound) return false;
+    fail(status);
+  }
+
  private:
   recman::Status transaction(int operation);
   recman::RecordManager& manager_;
+  std::string other_shape_;  // the file the last Open refused for its record length
 };
 
 // The key definition a data file of this record type is made with.

@@ -13,6 +13,9 @@ namespace inv::data {
 
 void message_box(Session& session, std::string_view message);
 
+// Work that waited for another station past the wait limit, and stopped.
+inline constexpr std::string_view kFilesBusy = "FILES BUSY AT ANOTHER STATION!";
+
 // The message the general error handling shows for a failure code.
 std::string failure_message(platform::FailureCode code);
 

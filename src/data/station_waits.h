@@ -12,29 +12,29 @@
 
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "recman/record_manager.h"
 
 namespace inv::data {
 
 struct Session;
 
 inline constexpr std::chrono::milliseconds kWaitShownAfter{500};
-inline constexpr std::chrono::milliseconds kLockWaitLimit{60'000};
+inline constexpr std::chrono::milliseconds kLockWaitLimit = recman::kDefaultLockWait;
 
 // What row 25 says while the program waits.
 inline constexpr const char* kWaitingText = "Waiting for another station to finish...";
 
-// One station's waits. Each wait is announced (after kWaitShownAfter) by
-// keep_waiting and closed by wait_over.
-class StationWait {
+// One station's waits, for the record manager's locks and for lock files.
+class StationWait : public recman::LockWaits {
  public:
   StationWait(platform::Machine& machine, std::chrono::milliseconds limit) : machine_(machine), limit_(limit) {}
 
   // Called again and again while a wait lasts, with the time waited so far;
   // false once the limit has passed. Shows the wait at once when it passes
   // kWaitShownAfter.
-  bool keep_waiting(std::chrono::milliseconds waited);
+  bool keep_waiting(std::chrono::milliseconds waited) override;
   // The wait has ended, either way: row 25 is as it was before the wait.
-  void wait_over();
+  void wait_over() override;
 
  private:
   platform::Machine& machine_;

@@ -87,14 +87,14 @@ void ReportPrinter::break_page_after(int threshold) {
 
 bool find_item_range(data::Session& session, ItemRange& range) {
   auto& items = session.files.items;
-  if (session.files.get_less_or_equal(items, "zzzzzzzzzzzz") != 0) {
+  if (!session.files.found(session.files.get_less_or_equal(items, "zzzzzzzzzzzz"))) {
     data::message_box(session, kNoRecords);
     return false;
   }
   const std::string file_last_item_no = items.record().item_no;
   // The record found last stays in the buffer should nothing sort at or
   // after blanks; its number is then the default first item.
-  session.files.get_greater_or_equal(items, std::string(12, ' '));
+  session.files.found(session.files.get_greater_or_equal(items, std::string(12, ' ')));
   const std::string file_first_item_no = items.record().item_no;
 
   auto& video = session.video();
@@ -134,7 +134,7 @@ bool find_item_range(data::Session& session, ItemRange& range) {
   range.from_first_item = !sorts_after(data::fit(first, file_first_item_no.size()), file_first_item_no);
   range.first_item_no = std::move(first);
   range.last_item_no = std::move(last);
-  if (session.files.get_greater_or_equal(items, range.first_item_no) != 0) {
+  if (!session.files.found(session.files.get_greater_or_equal(items, range.first_item_no))) {
     data::message_box(session, kNoRecords);
     return false;
   }
@@ -181,7 +181,9 @@ void run_item_report(data::Session& session, const ItemReport& report) {
 
   ReportPrinter printer(session, report.header);
   printer.print_first_header();
-  for (recman::Status status = recman::kOk; status == 0; status = session.files.get_next(items)) {
+  // A Get Next that fails ends the report in the general error handling,
+  // not as the end of the file would.
+  for (recman::Status status = recman::kOk; session.files.found(status); status = session.files.get_next(items)) {
     progress.step();
     items.decode();
     if (report.cancel_before_record && cancel_requested(session)) break;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/messages.h"
+#include "data/saves.h"
 #include "stock/transactions.h"
 
 namespace inv::stock {
@@ -99,7 +100,7 @@ bool find_item(data::Session& session, const LookupScreen& screen) {
     if (answer.exit == ui::kExitF10 || answer.exit == ui::kExitF4 || answer.exit == ui::kExitF8) return false;
     if (answer.text.empty()) {
       session.machine.beep();
-    } else if (session.files.get_equal(session.files.items, data::capitals(answer.text)) == 0) {
+    } else if (session.files.found(session.files.get_equal(session.files.items, data::capitals(answer.text)))) {
       return true;
     } else {
       data::message_box(session, screen.not_found);
@@ -116,32 +117,29 @@ void on_order_entries(data::Session& session) {
     const platform::Key key = session.forms.run_form(forms::kInvonrd);
     if (key == keys::kF10) return;
     if (key == keys::kEsc || key == keys::kF4 || key == keys::kF8) continue;
-    items.working.on_order = session.values.quantity_to_add + items.working.on_order;
-    items.store(&ItemRecord::on_order);
-    session.files.update(items);
+    // Added to what is on order now, whatever another station added meanwhile.
+    data::saved_or_told(session, data::save_changes(session.files, items, [&] {
+                          items.working.on_order = session.values.quantity_to_add + items.record().on_order;
+                          items.store(&ItemRecord::on_order);
+                        }));
   }
 }
 
 void price_changes(data::Session& session) {
-  auto& items = session.files.items;
   while (find_item(session, kPriceScreen)) {
     const platform::Key key = session.forms.run_form(forms::kInvprcg);
     if (key == keys::kEsc) return;
     if (key == keys::kF8) continue;
-    items.store(&ItemRecord::price);
-    session.files.update(items);
+    data::save_form_changes(session, session.files.items);
   }
 }
 
 void sales_to_date_changes(data::Session& session) {
-  auto& items = session.files.items;
   while (find_item(session, kSalesToDateScreen)) {
     const platform::Key key = session.forms.run_form(forms::kSalhist);
     if (key == keys::kEsc) return;
     if (key == keys::kF4 || key == keys::kF8) continue;
-    items.store(&ItemRecord::to_date_sales_qty);
-    items.store(&ItemRecord::to_date_sales_amount);
-    session.files.update(items);
+    data::save_form_changes(session, session.files.items);
   }
 }
 

@@ -49,8 +49,10 @@ struct Posting<data::SaleRecord> {
       &ItemRecord::period_cost_of_sales, &ItemRecord::unit_cost};
 };
 
+// False when another station held the files past the wait: the batch under
+// way was undone, and the posting stopped there.
 template <class Transaction>
-void post_all(data::Session& session) {
+bool post_all(data::Session& session) {
   using Kind = Posting<Transaction>;
   data::DataFiles& files = session.files;
   auto& transactions = Kind::file(files);
@@ -62,42 +64,47 @@ void post_all(data::Session& session) {
   while (more) {
     // Every transaction visited is deleted, so the first one left is always
     // the next to post: each batch starts with Get First, and no position
-    // has to outlive a commit.
-    files.begin_transaction();
-    data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
-    const auto batch_end = session.machine.now() + kLongestPostingBatch;
-    auto next_look = session.machine.now() + kLookForOthers;
+    // has to outlive a commit. Nothing of a batch is written outside its
+    // transaction: a read or write that fails undoes the batch, its ledger
+    // entries with it, and ends the run, so that no transaction is ever
+    // posted without being deleted.
     bool others_waiting = false;
-    recman::Status status = files.get_first(transactions);
-    while (status == 0) {
-      progress.step();
-      const Transaction transaction = transactions.record();
-      data::Movement movement = Kind::movement(transaction);
-      if (files.get_equal(items, transaction.item_no) == 0) {
-        before = items.buffer;
-        items.decode();
-        movement.cost_of_sales = Kind::apply(items.working, transaction);
-        // Only the posted figures are stored: the item's other bytes stay as read.
-        for (auto member : Kind::changed) items.store(member);
-        files.update(items);
-        ledger.add(Kind::kKind, transaction.item_no, before, items.buffer, movement);
-      } else {
-        ledger.add(Kind::kDropped, transaction.item_no, {}, {}, movement);
+    const recman::Status written = files.write_transaction([&]() -> recman::Status {
+      data::LedgerWriter ledger(files, session.machine.local_time(), session.machine.station());
+      const auto batch_end = session.machine.now() + kLongestPostingBatch;
+      auto next_look = session.machine.now() + kLookForOthers;
+      more = files.found(files.get_first(transactions));
+      while (more) {
+        progress.step();
+        const Transaction transaction = transactions.record();
+        data::Movement movement = Kind::movement(transaction);
+        if (files.found(files.get_equal(items, transaction.item_no))) {
+          before = items.buffer;
+          items.decode();
+          movement.cost_of_sales = Kind::apply(items.working, transaction);
+          // Only the posted figures are stored: the item's other bytes stay as read.
+          for (auto member : Kind::changed) items.store(member);
+          files.check(files.update(items));
+          ledger.add(Kind::kKind, transaction.item_no, before, items.buffer, movement);
+        } else {
+          ledger.add(Kind::kDropped, transaction.item_no, {}, {}, movement);
+        }
+        files.check(files.remove(transactions));
+        more = files.found(files.get_next(transactions));
+        const auto now = session.machine.now();
+        if (now >= batch_end) break;
+        if (now >= next_look) {
+          next_look = now + kLookForOthers;
+          if ((others_waiting = files.others_waiting())) break;
+        }
       }
-      files.remove(transactions);
-      status = files.get_next(transactions);
-      const auto now = session.machine.now();
-      if (now >= batch_end) break;
-      if (now >= next_look) {
-        next_look = now + kLookForOthers;
-        if ((others_waiting = files.others_waiting())) break;
-      }
-    }
-    ledger.finish();
-    files.end_transaction();
-    more = status == 0;
+      ledger.finish();
+      return recman::kOk;
+    });
+    if (written == recman::kFileLocked) return false;
     if (more && others_waiting) files.let_others_in();
   }
+  return true;
 }
 
 }  // namespace
@@ -145,8 +152,8 @@ double post_sale(ItemRecord& item, double quantity, double unit_price) {
   return cost;
 }
 
-void post_purchases(data::Session& session) { post_all<data::PurchaseRecord>(session); }
+bool post_purchases(data::Session& session) { return post_all<data::PurchaseRecord>(session); }
 
-void post_sales(data::Session& session) { post_all<data::SaleRecord>(session); }
+bool post_sales(data::Session& session) { return post_all<data::SaleRecord>(session); }
 
 }  // namespace inv::stock

@@ -38,9 +38,12 @@ double post_sale(data::ItemRecord& item, double quantity, double unit_price);
 
 // Posts every waiting purchase into its item and empties the purchases file,
 // with a ledger entry for each. A purchase of an item that is not on file is
-// dropped, and its entry says so.
-void post_purchases(data::Session& session);
+// dropped, and its entry says so. False when another station held the files
+// past the wait: the posting stopped with every purchase either posted and
+// gone or still waiting. A read or a write that fails is thrown as its
+// failure, with the same guarantee.
+bool post_purchases(data::Session& session);
 // The same for the sales file.
-void post_sales(data::Session& session);
+bool post_sales(data::Session& session);
 
 }  // namespace inv::stock

@@ -1,5 +1,7 @@
 #include "stock/purchases.h"
 
+#include "data/messages.h"
+#include "data/saves.h"
 #include "data/settings_files.h"
 #include "stock/posting.h"
 #include "stock/transactions.h"
@@ -39,8 +41,9 @@ void save_new_purchase(data::Session& session) {
   if (session.settings.tax_rate > 0.0001) purchase.unit_cost *= 1 + session.settings.tax_rate;
   purchases.clear_for_new_record();
   purchases.store_all();
-  session.files.insert(purchases);
-  data::set_purchases_report_printed(session, 'N');
+  if (data::saved_or_told(session, data::insert_record(session.files, purchases))) {
+    data::set_purchases_report_printed(session, 'N');
+  }
 }
 
 double print_purchase(data::Session& session, reports::ReportPrinter& printer) {
@@ -61,16 +64,12 @@ void purchases_entry(data::Session& session) {
 
 void purchase_changes(data::Session& session) {
   auto& purchases = session.files.purchases;
-  change_transactions(session, kChangesScreen,
-                      {forms::kPurcge, purchases,
-                       [&] {
-                         // The cost is stored as it stands: its tax was added at entry.
-                         purchases.store(&data::PurchaseRecord::quantity);
-                         purchases.store(&data::PurchaseRecord::unit_cost);
-                         purchases.store(&data::PurchaseRecord::reference);
-                         purchases.store(&data::PurchaseRecord::description);
-                       },
-                       [&] { data::set_purchases_report_printed(session, 'N'); }});
+  change_transactions(
+      session, kChangesScreen,
+      {forms::kPurcge, purchases,
+       // The cost is stored as it stands: its tax was added at entry.
+       [&](std::span<const forms::BoundItem> changed) { data::store_changed_fields(purchases, changed); },
+       [&] { data::set_purchases_report_printed(session, 'N'); }});
 }
 
 void purchases_report(data::Session& session) {
@@ -90,7 +89,7 @@ void process_purchases(data::Session& session) {
     return;
   }
   show_processing_notice(session, "PROCESSING PURCHASES...", 29);
-  post_purchases(session);
+  if (!post_purchases(session)) data::message_box(session, data::kFilesBusy);
 }
 
 }  // namespace inv::stock

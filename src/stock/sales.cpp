@@ -1,5 +1,7 @@
 #include "stock/sales.h"
 
+#include "data/messages.h"
+#include "data/saves.h"
 #include "data/settings_files.h"
 #include "stock/posting.h"
 #include "stock/transactions.h"
@@ -33,8 +35,9 @@ void save_new_sale(data::Session& session) {
   sales.working.unit = item.unit;
   sales.clear_for_new_record();
   sales.store_all();
-  session.files.insert(sales);
-  data::set_sales_report_printed(session, 'N');
+  if (data::saved_or_told(session, data::insert_record(session.files, sales))) {
+    data::set_sales_report_printed(session, 'N');
+  }
 }
 
 void sales_entry(data::Session& session) {
@@ -46,14 +49,10 @@ void sales_entry(data::Session& session) {
 // sale was entered since the report.
 void sale_changes(data::Session& session) {
   auto& sales = session.files.sales;
-  change_transactions(session, kChangesScreen,
-                      {forms::kSalcge, sales,
-                       [&] {
-                         sales.store(&data::SaleRecord::reference);
-                         sales.store(&data::SaleRecord::quantity);
-                         sales.store(&data::SaleRecord::unit_price);
-                       },
-                       [] {}});
+  change_transactions(
+      session, kChangesScreen,
+      {forms::kSalcge, sales,
+       [&](std::span<const forms::BoundItem> changed) { data::store_changed_fields(sales, changed); }, [] {}});
 }
 
 double print_sale(data::Session& session, reports::ReportPrinter& printer) {
@@ -83,7 +82,7 @@ void process_sales(data::Session& session) {
     return;
   }
   show_processing_notice(session, "PROCESSING SALES...", 31);
-  post_sales(session);
+  if (!post_sales(session)) data::message_box(session, data::kFilesBusy);
 }
 
 }  // namespace

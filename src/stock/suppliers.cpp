@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/report_template.h"
+#include "data/saves.h"
 #include "reports/framework.h"
 #include "stock/confirm.h"
 
@@ -52,7 +53,7 @@ void add_supplier(data::Session& session, const std::string& number) {
   if (key == keys::kEsc || key == keys::kF4 || key == keys::kF6 || key == keys::kF8) return;
   suppliers.clear_for_new_record();
   suppliers.store_all();
-  session.files.insert(suppliers);
+  data::saved_or_told(session, data::insert_record(session.files, suppliers));
 }
 
 void change_supplier(data::Session& session) {
@@ -61,11 +62,10 @@ void change_supplier(data::Session& session) {
   const platform::Key key = session.forms.run_form(forms::kSuplcge);
   if (key == keys::kEsc || key == keys::kF6 || key == keys::kF8) return;
   if (key == keys::kF4) {
-    if (confirm_delete(session)) session.files.remove(suppliers);
+    if (confirm_delete(session)) data::saved_or_told(session, data::delete_record(session.files, suppliers));
     return;
   }
-  suppliers.store_all();
-  session.files.update(suppliers);
+  data::save_form_changes(session, suppliers);
 }
 
 void supplier_entries(data::Session& session) {
@@ -79,7 +79,7 @@ void supplier_entries(data::Session& session) {
       session.machine.beep();
       continue;
     }
-    if (session.files.get_equal(session.files.suppliers, answer.text) == 0) {
+    if (session.files.found(session.files.get_equal(session.files.suppliers, answer.text))) {
       change_supplier(session);
     } else {
       add_supplier(session, answer.text);
@@ -106,7 +106,7 @@ void supplier_listing(data::Session& session) {
   ui::ProgressCount progress = reports::count_under_printing_notice(session, session.files.count(suppliers));
   reports::ReportPrinter printer(session, listing_header());
   printer.print_first_header();
-  for (recman::Status status = session.files.get_first(suppliers); status == 0;
+  for (recman::Status status = session.files.get_first(suppliers); session.files.found(status);
        status = session.files.get_next(suppliers)) {
     progress.step();
     const SupplierRecord supplier = suppliers.record();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/messages.h"
+#include "data/saves.h"
 #include "data/settings_files.h"
 #include "stock/confirm.h"
 
@@ -41,22 +42,21 @@ void change_from(data::Session& session, const ChangeForm& change) {
     const platform::Key key = session.forms.run_form(change.form);
     if (platform::is_any_of(key, {keys::kEsc, keys::kF8})) return;
     if (key == keys::kF6) {
-      if (session.files.get_next(change.file) != 0) {
+      if (!session.files.found(session.files.get_next(change.file))) {
         data::message_box(session, "NO MORE RECORDS!");
         return;
       }
       continue;
     }
     if (key == keys::kF4) {
-      if (confirm_delete(session)) {
-        session.files.remove(change.file);
+      if (confirm_delete(session) && data::saved_or_told(session, data::delete_record(session.files, change.file))) {
         change.after_change();
       }
       return;
     }
-    change.store_changes();
-    session.files.update(change.file);
-    change.after_change();
+    const std::vector<forms::BoundItem> changed = session.forms.changed_items();
+    const data::Saved saved = data::save_changes(session.files, change.file, [&] { change.store_changes(changed); });
+    if (data::saved_or_told(session, saved)) change.after_change();
     return;
   }
 }
@@ -78,7 +78,7 @@ void for_each_item_number(data::Session& session, const ItemNumberScreen& screen
 
 void enter_transactions(data::Session& session, const ItemNumberScreen& screen, const EntryForm& entry) {
   for_each_item_number(session, screen, [&](const std::string& item_number) {
-    if (session.files.get_equal(session.files.items, data::capitals(item_number)) != 0) {
+    if (!session.files.found(session.files.get_equal(session.files.items, data::capitals(item_number)))) {
       data::message_box(session, "ITEM NUMBER NOT FOUND!");
       return;
     }
@@ -90,7 +90,7 @@ void enter_transactions(data::Session& session, const ItemNumberScreen& screen, 
 
 void change_transactions(data::Session& session, const ItemNumberScreen& screen, const ChangeForm& change) {
   for_each_item_number(session, screen, [&](const std::string& item_number) {
-    if (session.files.get_equal(change.file, item_number) != 0) {
+    if (!session.files.found(session.files.get_equal(change.file, item_number))) {
       data::message_box(session, "RECORD NOT FOUND!");
       return;
     }
@@ -106,7 +106,8 @@ void print_waiting_report(data::Session& session, data::DataFile& file, const Wa
   reports::ReportPrinter printer(session, report.header);
   printer.print_first_header();
   double total = 0;
-  for (recman::Status status = session.files.get_first(file); status == 0; status = session.files.get_next(file)) {
+  for (recman::Status status = session.files.get_first(file); session.files.found(status);
+       status = session.files.get_next(file)) {
     progress.step();
     total += print_transaction(printer);
     if (reports::cancel_requested(session)) break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,10 @@ void enter_transactions(data::Session& session, const ItemNumberScreen& screen, 
 struct ChangeForm {
   forms::Screen form;
   data::DataFile& file;
-  // Stores the fields the form changes from the working record into the buffer.
-  std::function<void()> store_changes;
-  // Runs after a save and after a delete.
+  // Stores into the buffer, from the working record, the fields among the
+  // bound items the operator changed on the form that the form writes.
+  std::function<void(std::span<const forms::BoundItem> changed)> store_changes;
+  // Runs after a save and after a delete that were written.
   std::function<void()> after_change;
 };
 
@@ -63,7 +65,8 @@ struct ChangeForm {
 // it is looked up as typed (transactions carry their item numbers in
 // capitals; "RECORD NOT FOUND!" when there is none) and shown on the form,
 // then the next ones while F6 is pressed ("NO MORE RECORDS!" after the last).
-// F10 or Enter saves, F4 deletes once confirmed, Esc and F8 leave the form.
+// F10 or Enter saves what the operator changed onto the transaction as it is
+// now, F4 deletes it once confirmed, Esc and F8 leave the form.
 void change_transactions(data::Session& session, const ItemNumberScreen& screen, const ChangeForm& change);
 
 // Prints one transaction's lines (the empty line after them included) and

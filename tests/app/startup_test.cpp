@@ -49,6 +49,8 @@ TEST(Startup, MissingItemMasterShowsTheMessageBoxAndEndsAfterEnter) {
   EXPECT_TRUE(box_seen);
   EXPECT_FALSE(scenario.script_ended());
   EXPECT_EQ(scenario.beeps(), 1) << "the message box beeps when it opens";
+  // For the line after the terminal: the file, and why it would not open.
+  EXPECT_EQ(scenario.exit_detail(), dir.file("MQINVMAS.DAT") + ": No such file or directory");
 }
 
 // The settings come before the data files: without the tax settings file the
@@ -96,6 +98,7 @@ TEST(Startup, ItemMasterThatIsNotADataFileIsRefusedAndLeftAlone) {
     scenario.press(keys::kEnter);
     EXPECT_EQ(scenario.run(), 1);
     EXPECT_EQ(scenario.text_at(21, 26, 23), "BTRIEVE FILE NOT FOUND!");
+    EXPECT_EQ(scenario.exit_detail(), dir.file("MQINVMAS.DAT") + ": not a data file");
     EXPECT_EQ(dir.read("MQINVMAS.DAT"), c.bytes);
   }
 }
@@ -108,6 +111,7 @@ TEST(Startup, AnotherDataFileInPlaceOfTheItemMasterIsRefused) {
   scenario.press(keys::kEnter);
   EXPECT_EQ(scenario.run(), 1);
   EXPECT_EQ(scenario.text_at(21, 26, 23), "BTRIEVE FILE NOT FOUND!");
+  EXPECT_EQ(scenario.exit_detail(), "MQINVMAS.DAT: records of another length");
 }
 
 // A directory made before the ledger existed gets an empty one at start-up,

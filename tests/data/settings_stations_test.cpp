@@ -81,7 +81,9 @@ TEST(SettingsStations, TwoWritersAndAReaderNeverTearOrUndoEachOther) {
     const platform::FileRead read = files.read(kTaxSettingsFile);
     ++reads;
     if (read.failure != platform::kNone || !is_settings_line(read.bytes)) {
-      if (bad_reads++ == 0) bad = read.failure != platform::kNone ? "failure " + std::to_string(platform::number(read.failure)) : read.bytes;
+      if (bad_reads++ == 0)
+        bad =
+            read.failure != platform::kNone ? "failure " + std::to_string(platform::number(read.failure)) : read.bytes;
     }
   }
   EXPECT_EQ(bad_reads, 0) << "of " << reads << " reads; the first: \"" << bad << "\"";

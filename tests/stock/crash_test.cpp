@@ -1,7 +1,8 @@
 // Posting survives a killed process. A child process runs the program over
 // the scripted keyboard and processes a few hundred purchases and sales; the
 // parent kills it (SIGKILL) at moments spread over the whole posting, then
-// processes again. Every item must end with exactly the figures of one
+// processes again, also after another process held the files past the
+// posting's wait. Every item must end with exactly the figures of one
 // uninterrupted run, and both transaction files must be empty. After each
 // kill the ledger holds exactly one entry for every transaction posted and
 // none for one still waiting, and each item's entries end at the item.
@@ -13,14 +14,17 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "stock/posting_run.h"
 #include "stock/transaction_scripts.h"
+#include "support/child_process.h"
 #include "support/invdata_run.h"
 #include "support/scenario.h"
+#include "support/stations.h"
 
 namespace inv::test {
 namespace {
@@ -31,6 +35,23 @@ void process_all(const WorkDir& dir) {
   Scenario scenario(dir);
   script_processing(scenario, [] {});
   ASSERT_EQ(scenario.run(), 0);
+}
+
+// The items whose bytes are not those expected, each with its quantity on
+// hand and the one expected; empty when every item is as expected.
+std::string differing_items(const std::vector<std::string>& items, const std::vector<std::string>& expected) {
+  if (items.size() != expected.size()) return std::to_string(items.size()) + " items";
+  std::string differing;
+  const auto on_hand = [](const std::string& raw) {
+    return data::decode<data::ItemRecord>(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()))
+        .on_hand;
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == expected[i]) continue;
+    differing += " " + items[i].substr(0, 5) + " on hand " + std::to_string(on_hand(items[i])) + " where " +
+                 std::to_string(on_hand(expected[i])) + " belongs;";
+  }
+  return differing;
 }
 
 TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) {
@@ -75,6 +96,57 @@ TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) 
     stages += " " + std::to_string(purchases) + "/" + std::to_string(sales);
   }
   EXPECT_GE(left_waiting.size(), 3u) << "purchases/sales left waiting after the kills:" << stages;
+}
+
+// Another station holds the files when the posting starts, past the
+// posting's wait limit, and lets them go soon after; the posting is killed
+// at moments spread over the time after that, then run again. Every
+// transaction must be posted exactly once: a posting that gave up on its
+// lock must not go on writing outside its transactions.
+TEST(CrashSafety, PostingThatMetALockHeldPastItsWaitThenKilledAndRunAgainPostsEveryTransactionOnce) {
+  using namespace std::chrono_literals;
+  constexpr auto kWaitLimit = 250ms;
+  constexpr auto kHeld = 350ms;
+  WorkDir original;
+  fill_business(original);
+  WorkDir reference;
+  copy_business(original, reference);
+  process_all(reference);
+  const std::vector<std::string> expected = read_raw_records(reference, "MQINVMAS.DAT");
+
+  constexpr int kTrials = 10;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    WorkDir dir;
+    copy_business(original, dir);
+    // Processes purchases, acknowledges a message if the lock stopped it,
+    // and processes them again.
+    ChildProcess station([&dir, kWaitLimit](ChildProcess::Link& link) {
+      Scenario scenario(dir);
+      scenario.set_lock_wait_limit(kWaitLimit);
+      scenario.enter("1").type("4");
+      scenario.keys().check([&link](const platform::Video&) {
+        link.signal();
+        link.wait();
+      });
+      scenario.press(keys::kEnter).press(keys::kEnter).type("4").press(keys::kEnter);
+      return scenario.run();
+    });
+    ASSERT_TRUE(station.wait_for_signal());
+    LockHolder holder(dir, kHeld);
+    station.release();
+    holder.wait_until_released();
+    sleep_for(60ms * trial);
+    station.kill();
+    station.finish();
+
+    expect_ledger_agrees(dir);
+    process_all(dir);
+    EXPECT_EQ(differing_items(read_raw_records(dir, "MQINVMAS.DAT"), expected), "");
+    EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
+    EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
+    expect_ledger_agrees(dir);
+  }
 }
 
 // A period reset of a few thousand items, with the backup before it: marks

@@ -2,10 +2,8 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -16,11 +14,6 @@
 
 namespace inv::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-const char* const kCopied[] = {"MQINVMAS.DAT", "MQINVPUR.DAT", "MQINVSAL.DAT", "MQINVSPL.DAT",
-                               "MQINVLED.DAT", "MQINVTAS.DAT", "MQINVPCT.DAT"};
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -58,9 +51,7 @@ void fill_business(const WorkDir& dir, int scale) {
   insert_records(dir, sales);
 }
 
-void copy_business(const WorkDir& from, const WorkDir& to) {
-  for (const char* name : kCopied) fs::copy_file(from.file(name), to.file(name), fs::copy_options::overwrite_existing);
-}
+void copy_business(const WorkDir& from, const WorkDir& to) { to.copy_data_from(from); }
 
 void script_processing(Scenario& scenario, const std::function<void()>& mark) {
   scenario.enter("1").type("4");
@@ -109,13 +100,6 @@ int finish(const Child& child) {
   int status = 0;
   ::waitpid(child.pid, &status, 0);
   return status;
-}
-
-void sleep_for(std::chrono::steady_clock::duration delay) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-  timespec wait{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (::nanosleep(&wait, &wait) != 0) {
-  }
 }
 
 std::chrono::steady_clock::duration time_between_marks(const WorkDir& dir, const ChildScript& script, int marks) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 
+#include "support/child_process.h"
 #include "support/scenario.h"
 
 namespace inv::test {
@@ -42,7 +43,6 @@ Child start_child(const WorkDir& dir, const ChildScript& script);
 bool wait_for_mark(const Child& child);
 // Waits for the child to end; its wait status.
 int finish(const Child& child);
-void sleep_for(std::chrono::steady_clock::duration delay);
 // How long a child left alone takes from its first mark to its last, of
 // `marks` in all. The child must end well.
 std::chrono::steady_clock::duration time_between_marks(const WorkDir& dir, const ChildScript& script, int marks);

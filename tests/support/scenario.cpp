@@ -108,6 +108,13 @@ std::vector<std::string> WorkDir::printed_lines() const {
   return lines;
 }
 
+void WorkDir::copy_data_from(const WorkDir& other) const {
+  for (const char* name : {"MQINVMAS.DAT", "MQINVPUR.DAT", "MQINVSAL.DAT", "MQINVSPL.DAT", "MQINVLED.DAT",
+                           "MQINVTAS.DAT", "MQINVPCT.DAT"}) {
+    if (fs::exists(other.file(name))) fs::copy_file(other.file(name), file(name), fs::copy_options::overwrite_existing);
+  }
+}
+
 template <class Record>
 void insert_records(const WorkDir& dir, const std::vector<Record>& records) {
   DirectAccess access(dir);
@@ -200,9 +207,11 @@ data::ItemRecord item(std::string item_no, std::string description) {
 Scenario::Scenario(const WorkDir& dir, std::string today, int video_mode)
     : own_files_(std::make_unique<platform::DirectoryFiles>(dir.path())),
       files_(*own_files_),
-      backend_(std::move(today), video_mode) {}
+      backend_(std::move(today), video_mode),
+      lock_wait_limit_(data::kLockWaitLimit) {}
 
-Scenario::Scenario(platform::FileSystem& files, std::string today) : files_(files), backend_(std::move(today)) {}
+Scenario::Scenario(platform::FileSystem& files, std::string today)
+    : files_(files), backend_(std::move(today)), lock_wait_limit_(data::kLockWaitLimit) {}
 
 Scenario& Scenario::type(std::string_view text) {
   backend_.type(text);
@@ -224,7 +233,7 @@ int Scenario::run() {
   int status = -1;
   script_ended_ = false;
   {
-    app::Program program(backend_, files_);
+    app::Program program(backend_, files_, lock_wait_limit_);
     // Keep the last screen whichever way the run ends.
     struct KeepScreen {
       app::Program& program;
@@ -233,6 +242,7 @@ int Scenario::run() {
     } keep{program, screen_};
     try {
       status = program.run();
+      exit_detail_ = program.exit_detail();
       backend_.expect_all_used("the program ended");
     } catch (const platform::ScriptEnded&) {
       script_ended_ = true;

@@ -4,6 +4,7 @@
 // check: the screen, the records in the files, the printed lines, the tones.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ class WorkDir {
   void remove(std::string_view name) const;
   // PRINTER.TXT as lines, split on CR LF; empty when nothing was printed.
   std::vector<std::string> printed_lines() const;
+  // Takes the data files (the ledger too, when it has one) and both
+  // settings files of another directory, replacing its own.
+  void copy_data_from(const WorkDir& other) const;
 
  private:
   std::string path_;
@@ -86,10 +90,16 @@ class Scenario {
   Scenario& enter(std::string_view text = {});
   Scenario& press(const platform::Key& key);
 
+  // How long the program waits for another station's lock before the work
+  // that waits gives up (the program's own limit unless set).
+  void set_lock_wait_limit(std::chrono::milliseconds limit) { lock_wait_limit_ = limit; }
+
   // Runs the program until it ends or the script runs out of keys. Returns
   // the program's exit status, or -1 when the script ended first.
   int run();
   bool script_ended() const { return script_ended_; }
+  // The line the program leaves for after the terminal (Program::exit_detail).
+  const std::string& exit_detail() const { return exit_detail_; }
 
   // The screen as the program left it.
   const platform::Video& screen() const { return screen_; }
@@ -108,6 +118,8 @@ class Scenario {
   Keyboard backend_;
   platform::Video screen_;
   bool script_ended_ = false;
+  std::string exit_detail_;
+  std::chrono::milliseconds lock_wait_limit_;
 };
 
 // The text of a row of a video memory at a column.

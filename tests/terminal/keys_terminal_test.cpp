@@ -79,12 +79,15 @@ TEST_P(KeysInTerminal, MissingSupplierFileLeavesItsMessageReadable) {
   dir.remove("MQINVSPL.DAT");
   Tmux tmux(program_then_status(), dir.path(), {.term = GetParam()});
   ASSERT_TRUE(tmux.wait_for_text("exit=1"));
-  bool found = false;
+  bool found = false, reason = false;
   for (const std::string& row : tmux.screen()) {
     // Row 23's text, from column 20 on.
     if (row.rfind(std::string(19, ' ') + "  SUPPLIER FILE NOT FOUND!", 0) == 0) found = true;
+    // Below it, once the terminal is given back: the file and why.
+    if (found && row == "MQINVSPL.DAT: No such file or directory") reason = true;
   }
   EXPECT_TRUE(found) << "screen:\n" << ::testing::PrintToString(tmux.screen());
+  EXPECT_TRUE(reason) << "screen:\n" << ::testing::PrintToString(tmux.screen());
   EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
   EXPECT_TRUE(read_records<data::ItemRecord>(dir).empty()) << "the files that did open are intact";
 }
