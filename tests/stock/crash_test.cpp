@@ -54,15 +54,19 @@ std::string differing_items(const std::vector<std::string>& items, const std::ve
   return differing;
 }
 
-TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) {
-  WorkDir original;
-  fill_business(original);
-
-  // One uninterrupted run gives the figures to reach.
+// The item master after one uninterrupted processing of the directory's
+// transactions, done on a copy: the figures to reach.
+std::vector<std::string> posted_once(const WorkDir& original) {
   WorkDir reference;
   copy_business(original, reference);
   process_all(reference);
-  const std::vector<std::string> expected = read_raw_records(reference, "MQINVMAS.DAT");
+  return read_raw_records(reference, "MQINVMAS.DAT");
+}
+
+TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) {
+  WorkDir original;
+  fill_business(original);
+  const std::vector<std::string> expected = posted_once(original);
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(kRunItems));
   ASSERT_NE(expected, read_raw_records(original, "MQINVMAS.DAT"));
 
@@ -109,10 +113,7 @@ TEST(CrashSafety, PostingThatMetALockHeldPastItsWaitThenKilledAndRunAgainPostsEv
   constexpr auto kHeld = 350ms;
   WorkDir original;
   fill_business(original);
-  WorkDir reference;
-  copy_business(original, reference);
-  process_all(reference);
-  const std::vector<std::string> expected = read_raw_records(reference, "MQINVMAS.DAT");
+  const std::vector<std::string> expected = posted_once(original);
 
   constexpr int kTrials = 10;
   for (int trial = 0; trial < kTrials; ++trial) {
