@@ -5,9 +5,14 @@
 // another station wrote meanwhile (a posting, a change of another field)
 // stays; a record deleted meanwhile is not written again; a wait for the
 // other station's lock shows, and one past the wait limit writes nothing.
+//
+// A save of an item leaves its ledger entry in the same transaction: the
+// item as it was read again and as it was written, so that the entry holds
+// what the save really changed. A save that changed nothing leaves none.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "data/data_files.h"
+#include "data/ledger.h"
 #include "data/session.h"
 #include "forms/bindings.h"
 
@@ -27,14 +33,25 @@ enum class Saved {
   kBusy,   // another station held the files past the wait: nothing written
 };
 
+// The ledger entry an item's save leaves.
+struct ItemEntry {
+  LedgerKind kind;
+  platform::DateTime when;
+  platform::Station station;
+  double quantity = 0;  // put on order
+};
+// An entry of that kind, made now at the session's station.
+ItemEntry item_entry(Session& session, LedgerKind kind, double quantity = 0);
+
 // Reads the record the file's position block stands on again into its
 // buffer, lets `change` store into the buffer what is to change, updates the
-// record and commits.
-Saved save_changes(DataFiles& files, DataFile& file, const std::function<void()>& change);
+// record, makes its entry and commits.
+Saved save_changes(DataFiles& files, DataFile& file, const std::function<void()>& change,
+                   const std::optional<ItemEntry>& entry = std::nullopt);
 // Deletes the record the position block stands on, as the file holds it now.
-Saved delete_record(DataFiles& files, DataFile& file);
+Saved delete_record(DataFiles& files, DataFile& file, const std::optional<ItemEntry>& entry = std::nullopt);
 // Inserts the record buffer as a new record.
-Saved insert_record(DataFiles& files, DataFile& file);
+Saved insert_record(DataFiles& files, DataFile& file, const std::optional<ItemEntry>& entry = std::nullopt);
 
 // Shows, in the message box, why a write did not happen; nothing for kDone.
 // True when the write happened.
@@ -75,9 +92,11 @@ void store_changed_fields(RecordFile<Record>& file, std::span<const forms::Bound
 // record the form showed as it is now; the message box says when that could
 // not be. True when it was written.
 template <class Record>
-bool save_form_changes(Session& session, RecordFile<Record>& file) {
+bool save_form_changes(Session& session, RecordFile<Record>& file,
+                       const std::optional<ItemEntry>& entry = std::nullopt) {
   const std::vector<forms::BoundItem> changed = session.forms.changed_items();
-  return saved_or_told(session, save_changes(session.files, file, [&] { store_changed_fields(file, changed); }));
+  return saved_or_told(session, save_changes(
+                                    session.files, file, [&] { store_changed_fields(file, changed); }, entry));
 }
 
 }  // namespace inv::data

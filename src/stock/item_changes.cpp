@@ -118,10 +118,14 @@ void on_order_entries(data::Session& session) {
     if (key == keys::kF10) return;
     if (key == keys::kEsc || key == keys::kF4 || key == keys::kF8) continue;
     // Added to what is on order now, whatever another station added meanwhile.
-    data::saved_or_told(session, data::save_changes(session.files, items, [&] {
-                          items.working.on_order = session.values.quantity_to_add + items.record().on_order;
-                          items.store(&ItemRecord::on_order);
-                        }));
+    const double quantity = session.values.quantity_to_add;
+    data::saved_or_told(session, data::save_changes(
+                                     session.files, items,
+                                     [&] {
+                                       items.working.on_order = quantity + items.record().on_order;
+                                       items.store(&ItemRecord::on_order);
+                                     },
+                                     data::item_entry(session, data::LedgerKind::kOnOrder, quantity)));
   }
 }
 
@@ -130,7 +134,7 @@ void price_changes(data::Session& session) {
     const platform::Key key = session.forms.run_form(forms::kInvprcg);
     if (key == keys::kEsc) return;
     if (key == keys::kF8) continue;
-    data::save_form_changes(session, session.files.items);
+    data::save_form_changes(session, session.files.items, data::item_entry(session, data::LedgerKind::kPrice));
   }
 }
 
@@ -139,7 +143,7 @@ void sales_to_date_changes(data::Session& session) {
     const platform::Key key = session.forms.run_form(forms::kSalhist);
     if (key == keys::kEsc) return;
     if (key == keys::kF4 || key == keys::kF8) continue;
-    data::save_form_changes(session, session.files.items);
+    data::save_form_changes(session, session.files.items, data::item_entry(session, data::LedgerKind::kSalesToDate));
   }
 }
 

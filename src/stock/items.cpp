@@ -21,7 +21,8 @@ Next add_item(data::Session& session, const std::string& number) {
     items.working.to_date_sales_qty = 0;
     items.working.to_date_sales_amount = 0;
     items.store_all();
-    data::saved_or_told(session, data::insert_record(session.files, items));
+    data::saved_or_told(
+        session, data::insert_record(session.files, items, data::item_entry(session, data::LedgerKind::kItemAdded)));
   }
   return Next::kItemNumber;
 }
@@ -35,9 +36,12 @@ Next change_item(data::Session& session) {
     // What the operator changed, onto the item as it is now: the item
     // number and the two sales-to-date figures are not on the form, and
     // figures another station posted meanwhile stay unless changed here.
-    data::save_form_changes(session, items);
+    data::save_form_changes(session, items, data::item_entry(session, data::LedgerKind::kItemChanged));
   } else if (key == keys::kF4) {
-    if (confirm_delete(session, 22, 0.25)) data::saved_or_told(session, data::delete_record(session.files, items));
+    if (confirm_delete(session, 22, 0.25)) {
+      data::saved_or_told(session, data::delete_record(session.files, items,
+                                                       data::item_entry(session, data::LedgerKind::kItemDeleted)));
+    }
   }
   return Next::kItemNumber;
 }

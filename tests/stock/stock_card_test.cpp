@@ -97,6 +97,38 @@ TEST_F(StockCardTest, PurchasesASaleBeyondTheStockAndAResetReadForwardToTheOnHan
   EXPECT_THAT(csv.err, HasSubstr("Reconciles"));
 }
 
+// An on hand counted and typed in through item entries is a line of its
+// own, with the stock it adds; the card still reconciles.
+TEST_F(StockCardTest, AnOnHandTypedInThroughItemEntriesIsALineOfItsOwn) {
+  {
+    // Description and unit passed, on hand 12 typed.
+    Scenario scenario(dir_, "12-21-2026");
+    scenario.enter("3").enter("1").enter("K1").press(keys::kEnter).press(keys::kEnter).type("12").press(keys::kF10);
+    scenario.press(keys::kEsc).enter("9").enter("7");
+    ASSERT_EQ(scenario.run(), 0);
+  }
+  insert_records(dir_, std::vector{sale("K1", 2, 6, "INV3")});
+  {
+    Scenario scenario(dir_, "12-22-2026");
+    open_sales(scenario, "4");
+    leave_menus(scenario);
+    ASSERT_EQ(scenario.run(), 0);
+  }
+  const CommandOutcome run = run_invdata({"history", dir_.path(), "K1"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  const auto lines = run.out_lines();
+  ASSERT_EQ(lines.size(), 13u) << run.out;
+  EXPECT_EQ(lines[8],
+            "000000000006 12-21-2026 09:30:00 ITEM CHANGED                                    19.00              "
+            "                 12.00       4.000");
+  EXPECT_EQ(lines[9], "             on_hand -7 > 12");
+  EXPECT_EQ(lines[10],
+            "000000000007 12-22-2026 09:30:00 SALE             INV3                                        2.00       "
+            "6.000       10.00       4.000");
+  EXPECT_EQ(lines[12],
+            "Reconciles: read forward from its first entry, the card ends at 10 on hand, as the item master holds.");
+}
+
 TEST_F(StockCardTest, AnOnHandChangedBehindTheLedgerIsNamedWhereTheCardBreaks) {
   set_on_hand_behind_the_ledger(dir_, "K1", 12);
   CommandOutcome run = run_invdata({"history", dir_.path(), "K1"});
