@@ -17,7 +17,7 @@ struct SettingsFile {
   const char* name;
   const char* lock;
 };
-constexpr SettingsFile kSettingsFiles[] = {{kTaxSettingsFile, "MQINVTAS.LCK"}, {kPriceFactorFile, "MQINVPCT.LCK"}};
+constexpr SettingsFile kSettingsFiles[] = {{kTaxSettingsFile, kTaxSettingsLock}, {kPriceFactorFile, kPriceFactorLock}};
 
 // A writer holds its lock for the moment it takes to replace one line.
 constexpr int kLockWaitMilliseconds = 5000;

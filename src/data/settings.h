@@ -7,6 +7,9 @@ namespace inv::data {
 
 inline constexpr const char* kTaxSettingsFile = "MQINVTAS.DAT";
 inline constexpr const char* kPriceFactorFile = "MQINVPCT.DAT";
+// The locks every writer of each file holds while it changes it.
+inline constexpr const char* kTaxSettingsLock = "MQINVTAS.LCK";
+inline constexpr const char* kPriceFactorLock = "MQINVPCT.LCK";
 
 struct Settings {
   double tax_rate = 0;  // a fraction: 0.065 is 6.5 %

@@ -32,8 +32,8 @@ struct SettingsFile {
   std::string (*line)(const Settings&);
 };
 
-const SettingsFile kTaxFile{kTaxSettingsFile, "MQINVTAS.LCK", load_tax_settings, tax_settings_line};
-const SettingsFile kFactorFile{kPriceFactorFile, "MQINVPCT.LCK", load_price_factors, price_factor_line};
+const SettingsFile kTaxFile{kTaxSettingsFile, kTaxSettingsLock, load_tax_settings, tax_settings_line};
+const SettingsFile kFactorFile{kPriceFactorFile, kPriceFactorLock, load_price_factors, price_factor_line};
 
 // The settings line of a file: its first line that is not empty; nothing
 // when the file is missing or holds no line.
