@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <thread>
 
 #include "data/session.h"
 #include "forms/formatting.h"
@@ -12,8 +11,6 @@ namespace inv::data {
 namespace {
 
 constexpr int kMessageRow = 25;
-// Lock files are held for a few milliseconds: polled often at first.
-constexpr std::chrono::milliseconds kLongestPoll{10};
 
 std::span<std::uint8_t> message_row(platform::Video& video) {
   return video.memory().subspan((kMessageRow - 1) * 2 * platform::kColumns, 2 * platform::kColumns);
@@ -46,19 +43,12 @@ void StationWait::wait_over() {
 
 std::unique_ptr<platform::FileLock> take_lock(Session& session, const std::string& lock_file, platform::LockMode mode) {
   StationWait wait(session.machine, session.lock_wait_limit);
-  const auto start = std::chrono::steady_clock::now();
-  std::chrono::milliseconds poll{1};
-  for (;;) {
-    std::unique_ptr<platform::FileLock> lock = session.machine.files().try_lock(lock_file, mode);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    if (lock || !wait.keep_waiting(waited)) {
-      wait.wait_over();
-      if (!lock) throw platform::Failure(platform::kAccessDenied, lock_file + ": held by another station");
-      return lock;
-    }
-    std::this_thread::sleep_for(poll);
-    poll = std::min(2 * poll, kLongestPoll);
-  }
+  std::unique_ptr<platform::FileLock> lock =
+      platform::wait_for_lock(session.machine.files(), lock_file, mode,
+                              [&wait](std::chrono::milliseconds waited) { return wait.keep_waiting(waited); });
+  wait.wait_over();
+  if (!lock) throw platform::Failure(platform::kAccessDenied, lock_file + ": held by another station");
+  return lock;
 }
 
 }  // namespace inv::data

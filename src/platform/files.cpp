@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -183,16 +184,25 @@ std::unique_ptr<FileLock> DirectoryFiles::try_lock(const std::string& name, Lock
 }
 
 std::unique_ptr<FileLock> wait_for_lock(FileSystem& files, const std::string& name, LockMode mode,
-                                        std::chrono::milliseconds limit) {
-  // Locks here are held for a report or a file move, so a few milliseconds
-  // between tries loses nothing and keeps the waiting process cheap.
-  constexpr auto kPause = std::chrono::milliseconds(5);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+                                        const std::function<bool(std::chrono::milliseconds waited)>& keep_waiting) {
+  // Lock files are held for a few milliseconds at a time (a settings write)
+  // or for a report: tried again soon at first, then every 10 ms, which
+  // keeps the waiting process cheap.
+  constexpr std::chrono::milliseconds kLongestPause{10};
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::milliseconds pause{1};
   for (;;) {
     if (auto lock = files.try_lock(name, mode)) return lock;
-    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
-    std::this_thread::sleep_for(kPause);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!keep_waiting(waited)) return nullptr;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(2 * pause, kLongestPause);
   }
+}
+
+std::unique_ptr<FileLock> wait_for_lock(FileSystem& files, const std::string& name, LockMode mode,
+                                        std::chrono::milliseconds limit) {
+  return wait_for_lock(files, name, mode, [limit](std::chrono::milliseconds waited) { return waited < limit; });
 }
 
 }  // namespace inv::platform

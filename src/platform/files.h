@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,8 +94,12 @@ class DirectoryFiles : public FileSystem {
   std::string directory_;
 };
 
-// Takes a lock as try_lock does, trying again until `limit` has passed:
-// null when it never came free. Throws what try_lock throws.
+// Takes a lock as try_lock does, trying again, a few milliseconds apart, for
+// as long as keep_waiting (told the time waited so far) says so: null when
+// it never came free. Throws what try_lock throws.
+std::unique_ptr<FileLock> wait_for_lock(FileSystem& files, const std::string& name, LockMode mode,
+                                        const std::function<bool(std::chrono::milliseconds waited)>& keep_waiting);
+// The same, trying until `limit` has passed.
 std::unique_ptr<FileLock> wait_for_lock(FileSystem& files, const std::string& name, LockMode mode,
                                         std::chrono::milliseconds limit);
 
