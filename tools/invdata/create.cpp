@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "data/data_files.h"
 #include "file_kinds.h"
+#include "open_directory.h"
 #include "platform/failure.h"
 
 namespace inv::invdata {
@@ -43,8 +44,7 @@ int create_command(const Arguments& arguments) {
     }
     if (file.status != recman::kFileExists) {
       std::cout << file.name << ": not created: "
-                << (file.status == recman::kFileNotFound ? "no directory " + directory
-                                                         : "status " + std::to_string(recman::number(file.status)))
+                << (file.status == recman::kFileNotFound ? "no directory " + directory : status_text(file.status))
                 << "\n";
       exit_status = 1;
       continue;

@@ -11,9 +11,7 @@ namespace {
 const RecordShape& shape_at(const std::string& path) {
   recman::FileDefinition definition;
   const recman::Status status = recman::read_definition(path, definition);
-  if (status == recman::kFileNotFound) throw std::runtime_error(path + ": no such file");
-  if (status != recman::kOk)
-    throw std::runtime_error(path + ": not a data file (status " + std::to_string(recman::number(status)) + ")");
+  if (status != recman::kOk) throw std::runtime_error(path + ": " + status_text(status));
   const RecordShape* shape = shape_of(definition);
   if (shape == nullptr) throw std::runtime_error(path + ": a data file of none of the five record types");
   return *shape;
@@ -43,7 +41,7 @@ ShapedDataFile::ShapedDataFile(const std::string& path)
       file_(name_of(path).c_str(), static_cast<std::size_t>(shape_->definition.record_length),
             static_cast<std::size_t>(shape_->definition.key_length)) {
   if (const recman::Status status = calls_.open(file_); status != recman::kOk) {
-    throw std::runtime_error(path + ": cannot be opened (status " + std::to_string(recman::number(status)) + ")");
+    throw open_failure(path, status);
   }
 }
 

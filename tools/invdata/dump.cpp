@@ -9,19 +9,6 @@
 #include "platform/files.h"
 
 namespace inv::invdata {
-namespace {
-
-std::string status_text(recman::Status status) {
-  switch (status) {
-    case recman::kFileNotFound: return "no such file";
-    case recman::kNotADataFile: return "not a data file";
-    case recman::kIoError: return "cannot be read";
-    default: return "status " + std::to_string(recman::number(status));
-  }
-}
-
-}  // namespace
-
 int dump_command(const Arguments& arguments) {
   if (arguments.size() != 1) {
     std::cerr << "usage: invdata dump FILE\n";

@@ -210,8 +210,8 @@ class Filler {
       file.data_length = static_cast<std::uint16_t>(file.record_length);
       if (const recman::Status status = calls_.insert(file); status != recman::kOk) {
         calls_.abort_transaction();
-        throw std::runtime_error(files_.path(file.name) + ": record " + std::to_string(i + 1) + " refused (status " +
-                                 std::to_string(recman::number(status)) + ")");
+        throw std::runtime_error(files_.path(file.name) + ": record " + std::to_string(i + 1) + " refused (" +
+                                 status_text(status) + ")");
       }
       if ((i + 1) % static_cast<long>(kBatch) == 0 || i + 1 == count) commit();
     }
@@ -225,8 +225,7 @@ class Filler {
 
   void open(data::DataFile& file) {
     if (const recman::Status status = calls_.open(file); status != recman::kOk) {
-      throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " +
-                               std::to_string(recman::number(status)) + ")");
+      throw open_failure(files_.path(file.name), status);
     }
     opened_.push_back(&file);
     if (calls_.get_first(file) == recman::kOk) {
@@ -235,13 +234,13 @@ class Filler {
   }
   void begin() {
     if (const recman::Status status = calls_.begin_transaction(); status != recman::kOk) {
-      throw std::runtime_error("cannot begin a transaction (status " + std::to_string(recman::number(status)) + ")");
+      throw std::runtime_error("cannot begin a transaction (" + status_text(status) + ")");
     }
   }
   void commit() {
     if (const recman::Status status = calls_.end_transaction(); status != recman::kOk) {
       calls_.abort_transaction();
-      throw std::runtime_error("a transaction did not commit (status " + std::to_string(recman::number(status)) + ")");
+      throw std::runtime_error("a transaction did not commit (" + status_text(status) + ")");
     }
   }
 
@@ -277,8 +276,7 @@ int generate_command(const Arguments& arguments) {
     const auto in_use = hold_in_use(files, directory);
     for (const data::CreatedFile& created : data::create_data_files(files)) {
       if (created.status != recman::kOk && created.status != recman::kFileExists) {
-        throw std::runtime_error(files.path(created.name) + ": cannot be made (status " +
-                                 std::to_string(recman::number(created.status)) + ")");
+        throw std::runtime_error(files.path(created.name) + ": cannot be made (" + status_text(created.status) + ")");
       }
     }
     const long suppliers = items == 0 ? 0 : std::clamp(items / 100, 6L, 9'999L);

@@ -31,6 +31,7 @@
 #include "csv_data_file.h"
 #include "csv_records.h"
 #include "data/ledger.h"
+#include "open_directory.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "progress_line.h"
@@ -253,8 +254,7 @@ class Import {
     file.data_length = static_cast<std::uint16_t>(record.size());
     const recman::Status status = data_file_.calls().insert(file);
     if (status != recman::kOk && status != recman::kDuplicateKey) {
-      throw std::runtime_error(where(line) + "the record manager refused the record (status " +
-                               std::to_string(recman::number(status)) + ")");
+      throw std::runtime_error(where(line) + "the record manager refused the record (" + status_text(status) + ")");
     }
     return status;
   }

@@ -14,6 +14,21 @@ std::unique_ptr<platform::FileLock> hold_in_use(platform::FileSystem& files, con
   return lock;
 }
 
+std::string status_text(recman::Status status) {
+  const std::string number = "status " + std::to_string(recman::number(status));
+  switch (status) {
+    case recman::kFileNotFound: return "no such file, " + number;
+    case recman::kNotADataFile: return "not a data file, " + number;
+    case recman::kIoError: return "cannot be read, " + number;
+    case recman::kFileLocked: return "held by another station, " + number;
+    default: return number;
+  }
+}
+
+std::runtime_error open_failure(const std::string& path, recman::Status status) {
+  return std::runtime_error(path + ": cannot be opened (" + status_text(status) + ")");
+}
+
 int reporting_failures(const char* command, const std::function<int()>& work) {
   try {
     return work();
@@ -41,8 +56,7 @@ OpenDirectory::~OpenDirectory() {
 void OpenDirectory::open(data::DataFile& file) {
   const recman::Status status = &file == &data_.ledger ? data::open_ledger(data_, files_) : data_.open(file);
   if (status != recman::kOk) {
-    throw std::runtime_error(files_.path(file.name) + ": cannot be opened (status " +
-                             std::to_string(recman::number(status)) + ")");
+    throw open_failure(files_.path(file.name), status);
   }
 }
 

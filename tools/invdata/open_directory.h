@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "data/data_files.h"
@@ -16,6 +17,12 @@ namespace inv::invdata {
 // The shared lock on the files in use; throws std::runtime_error while a
 // restore holds them.
 std::unique_ptr<platform::FileLock> hold_in_use(platform::FileSystem& files, const std::string& directory);
+
+// A record manager's status as the messages name it: what it means where
+// that helps the user, then its number ("held by another station, status 85").
+std::string status_text(recman::Status status);
+// The error of a data file that cannot be opened, naming its path.
+std::runtime_error open_failure(const std::string& path, recman::Status status);
 
 // Runs a command's work and returns its exit status; a failure or an error
 // it throws is written to the error output after "invdata COMMAND: ", and
