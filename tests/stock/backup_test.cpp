@@ -4,12 +4,11 @@
 // posting. And what a restore refuses, keeps and puts back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-bool mark_waiting(const Child& child) {
-  pollfd ready{child.marks, POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 1 && wait_for_mark(child);
-}
-
 TEST(Backups, TakenWhileAStationPostsTheyRestoreToOneMomentOfTheBusiness) {
   // Enough to post for a few seconds, so that backups meet it half-way.
   constexpr int kScale = 10;
@@ -38,8 +32,8 @@ TEST(Backups, TakenWhileAStationPostsTheyRestoreToOneMomentOfTheBusiness) {
   fill_business(dir, kScale);
   WorkDir restores(WorkDir::Options{.data_files = false, .screens = false, .settings = false});
 
-  const Child child = start_child(dir, script_processing);
-  ASSERT_TRUE(wait_for_mark(child));  // the posting of purchases begins
+  const std::unique_ptr<ChildProcess> child = start_child(dir, script_processing);
+  ASSERT_TRUE(child->wait_for_signal());  // the posting of purchases begins
   std::vector<std::string> backups;
   for (int marks = 0; marks < 2 && backups.size() < 40;) {
     const std::string backup = restores.file("backup" + std::to_string(backups.size()));
@@ -47,10 +41,9 @@ TEST(Backups, TakenWhileAStationPostsTheyRestoreToOneMomentOfTheBusiness) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "backup of " + dir.path() + " taken into " + backup + ", checked sound\n");
     backups.push_back(backup);
-    while (marks < 2 && mark_waiting(child)) ++marks;
+    while (marks < 2 && child->signal_given()) ++marks;
   }
-  const int status = finish(child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_TRUE(child->succeeded()) << "status " << child->finish();
 
   std::set<std::pair<std::size_t, std::size_t>> moments;  // purchases and sales waiting in each
   for (std::size_t n = 0; n < backups.size(); ++n) {

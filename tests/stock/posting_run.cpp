@@ -1,12 +1,7 @@
 #include "stock/posting_run.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,62 +58,30 @@ void script_processing(Scenario& scenario, const std::function<void()>& mark) {
   leave_menus(scenario);
 }
 
-Child start_child(const WorkDir& dir, const ChildScript& script) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ::close(pipe_ends[0]);
-    const int out = pipe_ends[1];
-    int status = 2;
-    try {
-      Scenario scenario(dir);
-      script(scenario, [&scenario, out] {
-        scenario.keys().check([out](const platform::Video&) {
-          const char mark = 'm';
-          if (::write(out, &mark, 1) != 1) ::_exit(3);
-        });
-      });
-      status = scenario.run();
-    } catch (...) {
-    }
-    // No destructors of the parent's objects: the directory belongs to it.
-    ::_exit(status);
-  }
-  ::close(pipe_ends[1]);
-  return {pid, pipe_ends[0]};
-}
-
-bool wait_for_mark(const Child& child) {
-  char mark;
-  return ::read(child.marks, &mark, 1) == 1;
-}
-
-int finish(const Child& child) {
-  ::close(child.marks);
-  int status = 0;
-  ::waitpid(child.pid, &status, 0);
-  return status;
+std::unique_ptr<ChildProcess> start_child(const WorkDir& dir, const ChildScript& script) {
+  return std::make_unique<ChildProcess>([&dir, &script](ChildProcess::Link& link) {
+    Scenario scenario(dir);
+    script(scenario, [&scenario, &link] { scenario.keys().check([&link](const platform::Video&) { link.signal(); }); });
+    return scenario.run();
+  });
 }
 
 std::chrono::steady_clock::duration time_between_marks(const WorkDir& dir, const ChildScript& script, int marks) {
-  const Child child = start_child(dir, script);
-  EXPECT_TRUE(wait_for_mark(child));
+  const std::unique_ptr<ChildProcess> child = start_child(dir, script);
+  EXPECT_TRUE(child->wait_for_signal());
   const auto start = std::chrono::steady_clock::now();
-  for (int mark = 1; mark < marks; ++mark) EXPECT_TRUE(wait_for_mark(child));
+  for (int mark = 1; mark < marks; ++mark) EXPECT_TRUE(child->wait_for_signal());
   const auto taken = std::chrono::steady_clock::now() - start;
-  const int status = finish(child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(child->succeeded()) << "status " << child->finish();
   return taken;
 }
 
 void kill_after(const WorkDir& dir, const ChildScript& script, std::chrono::steady_clock::duration delay) {
-  const Child child = start_child(dir, script);
-  EXPECT_TRUE(wait_for_mark(child));
+  const std::unique_ptr<ChildProcess> child = start_child(dir, script);
+  EXPECT_TRUE(child->wait_for_signal());
   sleep_for(delay);
-  ::kill(child.pid, SIGKILL);
-  finish(child);
+  child->kill();
+  child->finish();
 }
 
 void expect_ledger_agrees(const WorkDir& dir, int scale) { expect_ledger_agrees(dir.path(), scale); }

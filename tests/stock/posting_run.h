@@ -4,10 +4,9 @@
 // that the ledger agrees with the items and the transactions left waiting.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "support/child_process.h"
 #include "support/scenario.h"
@@ -33,16 +32,9 @@ using ChildScript = std::function<void(Scenario&, const std::function<void()>& m
 // and after each posting has ended.
 void script_processing(Scenario& scenario, const std::function<void()>& mark);
 
-struct Child {
-  pid_t pid;
-  int marks;  // read end of the pipe the child writes a byte to at each mark
-};
-// Runs the program over the script in a child process of its own.
-Child start_child(const WorkDir& dir, const ChildScript& script);
-// False when the child ended without coming to the next mark.
-bool wait_for_mark(const Child& child);
-// Waits for the child to end; its wait status.
-int finish(const Child& child);
+// Runs the program over the script in a child process of its own, which
+// signals at each mark.
+std::unique_ptr<ChildProcess> start_child(const WorkDir& dir, const ChildScript& script);
 // How long a child left alone takes from its first mark to its last, of
 // `marks` in all. The child must end well.
 std::chrono::steady_clock::duration time_between_marks(const WorkDir& dir, const ChildScript& script, int marks);

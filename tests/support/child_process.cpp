@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -76,6 +77,11 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::wait_for_signal() { return read_byte(from_child_); }
+
+bool ChildProcess::signal_given() {
+  pollfd ready{from_child_, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1 && read_byte(from_child_);
+}
 
 void ChildProcess::release() { write_byte(to_child_); }
 

@@ -38,6 +38,8 @@ class ChildProcess {
 
   // Waits for the child's next signal; false when it ended without one.
   bool wait_for_signal();
+  // Takes a signal the child has already given; never waits.
+  bool signal_given();
   // Lets the child past its next wait.
   void release();
   void kill();
