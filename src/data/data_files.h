@@ -90,6 +90,9 @@ class DataFiles {
   // record manager cannot say.
   std::int64_t count(DataFile& file);
   std::int64_t count(DataFile& file, std::string_view low, std::string_view high);
+  // Hands the pages the file no longer uses back to the file system, once
+  // they are most of it; after a posting has emptied it.
+  recman::Status give_back_free_pages(DataFile& file) { return manager_.give_back_free_pages(file.position); }
   // True while another station waits for the files: long work then ends
   // its transaction, and calls let_others_in() before its next one.
   bool others_waiting() { return manager_.others_waiting(); }

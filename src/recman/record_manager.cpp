@@ -163,7 +163,8 @@ class RecordManager::Impl {
     keep_failure(status);
     return status;
   }
-  // Counts with the file open in the block: a status.
+  // Runs `counting` on the file open in the block (counts, and other calls
+  // about the file as a whole): a status.
   template <class Counting>
   Status count(std::span<const std::uint8_t> block, Counting counting) {
     if (stopped_) return kNotLoaded;
@@ -577,6 +578,10 @@ Status RecordManager::Impl::abort_transaction() {
 RecordManager::RecordManager(platform::FileSystem& files) : RecordManager(make_sqlite_store(files)) {}
 RecordManager::RecordManager(std::unique_ptr<Store> store) : impl_(std::make_unique<Impl>(std::move(store))) {}
 RecordManager::~RecordManager() = default;
+
+Status RecordManager::give_back_free_pages(std::span<const std::uint8_t> position_block) {
+  return impl_->count(position_block, [](StoredFile& file) { return file.give_back_free_pages(); });
+}
 
 bool RecordManager::others_waiting() { return impl_->others_waiting(); }
 void RecordManager::watch_lock_waits(LockWaits* waits) { impl_->watch_lock_waits(waits); }

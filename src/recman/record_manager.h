@@ -133,6 +133,11 @@ class RecordManager {
   bool others_waiting();
   void let_others_in();
 
+  // Outside a transaction: hands the pages the file open in the position
+  // block no longer uses back to the file system, once they are most of it
+  // (after a posting emptied it). Returns a status.
+  Status give_back_free_pages(std::span<const std::uint8_t> position_block);
+
   // How many records the file open in the position block holds: all of
   // them, or those whose keys lie from `low` to `high`, both included, in
   // the order keys sort (so a key that `high` only begins sorts after it).

@@ -69,6 +69,7 @@ class SqliteFile final : public StoredFile {
   Status remove(std::int64_t seq) override;
   Status count(std::int64_t& records) override;
   Status count(Bytes low, Bytes high, std::int64_t& records) override;
+  Status give_back_free_pages() override;
 
   // Reads the definition and prepares the statements: a status.
   Status configure();
@@ -116,6 +117,7 @@ class SqliteStore final : public Store {
   void call_over() override { waiting_.reset(); }
   void watch_lock_waits(LockWaits& waits) override { waits_ = &waits; }
   const platform::Failure& last_failure() const override { return last_failure_; }
+  bool in_transaction() const { return in_transaction_; }
   void shut_down() override;
 
   // Throws the failure of a write SQLite refused, after undoing the
@@ -299,6 +301,15 @@ Status SqliteFile::remove(std::int64_t seq) {
 
 namespace {
 
+// One figure of a PRAGMA on a file's schema, -1 when it cannot be read.
+std::int64_t pragma_figure(sqlite3* db, const std::string& schema, const char* pragma) {
+  int result = SQLITE_OK;
+  Statement statement = prepare(db, "PRAGMA " + quoted(schema) + "." + pragma, result);
+  if (!statement) return -1;
+  Running row(statement.get());
+  return row.step() == SQLITE_ROW ? row.integer(0) : -1;
+}
+
 // The count a counting statement gives, or SQLite's result when it fails.
 int counted(Running& row, std::int64_t& records) {
   const int result = row.step();
@@ -308,6 +319,19 @@ int counted(Running& row, std::int64_t& records) {
 }
 
 }  // namespace
+
+Status SqliteFile::give_back_free_pages() {
+  if (store_.in_transaction()) return kTransactionError;
+  const std::int64_t free_pages = pragma_figure(db_, schema, "freelist_count");
+  const std::int64_t pages = pragma_figure(db_, schema, "page_count");
+  if (free_pages < 0 || pages < 0) return kIoError;
+  // A few free pages wait for the next records; a file mostly free is
+  // written anew, compact, in a transaction of its own.
+  constexpr std::int64_t kFewPages = 16;
+  if (free_pages < kFewPages || 2 * free_pages < pages) return kOk;
+  const int result = execute(db_, ("VACUUM " + quoted(schema)).c_str());
+  return result == SQLITE_OK ? kOk : store_.failed(this, result);
+}
 
 Status SqliteFile::count(std::int64_t& records) {
   Running row(count_all_.get());

@@ -70,6 +70,13 @@ class StoredFile {
   // low to high, both included: kOk or kIoError.
   virtual Status count(std::int64_t& records) = 0;
   virtual Status count(Bytes low, Bytes high, std::int64_t& records) = 0;
+
+  // Outside a transaction: hands the pages the file no longer uses back to
+  // the file system once they are most of it (after a posting empties a
+  // transaction file), all or nothing whatever happens meanwhile. kOk, also
+  // when there was little to give back; kTransactionError inside a
+  // transaction; kIoError.
+  virtual Status give_back_free_pages() = 0;
 };
 
 class Store {

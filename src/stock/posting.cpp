@@ -104,6 +104,9 @@ bool post_all(data::Session& session) {
     if (written == recman::kFileLocked) return false;
     if (more && others_waiting) files.let_others_in();
   }
+  // The emptied file is left as small as it was before the transactions
+  // came; should that fail, it keeps its pages for the next ones.
+  files.give_back_free_pages(transactions);
   return true;
 }
 

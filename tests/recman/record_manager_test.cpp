@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/check.h"
 #include "recman/recman_fixture.h"
 
 namespace inv::recman::testing {
@@ -15,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 bool unsigned_less(const std::string& a, const std::string& b) {
   const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
@@ -205,6 +207,43 @@ TEST_F(DuplicatesTest, CountsAllRecordsOrThoseBetweenTwoKeys) {
   Block& closed = block(kDuplicates);
   EXPECT_EQ(manager.count(closed.position, records), kFileNotOpen);
   EXPECT_EQ(manager.count(std::span(closed.position).first(20), records), kShortPositionBlock);
+}
+
+// A file emptied by a posting gives its pages back: it shrinks to the
+// size of what it still holds, keeps those records in their order and goes
+// on numbering after the highest number it issued. A file that is mostly in
+// use, or one inside a transaction, is left as it is.
+TEST_F(RecmanTest, AFileMostlyFreeGivesItsPagesBackAndKeepsWhatItHolds) {
+  Block& sales = make_open("SALES.DAT", kDuplicates);
+  const auto bytes = [&] { return read_bytes(dir.file("SALES.DAT")).size(); };
+  const std::size_t empty = bytes();
+  ASSERT_EQ(sales.call(kBeginTransaction), kOk);
+  for (int n = 0; n < 3000; ++n) ASSERT_EQ(sales.insert(make_record(kDuplicates, "S" + std::to_string(n % 50))), kOk);
+  ASSERT_EQ(sales.call(kEndTransaction), kOk);
+  const std::size_t full = bytes();
+  ASSERT_GT(full, 5 * empty);
+  EXPECT_EQ(manager.give_back_free_pages(sales.position), kOk);
+  EXPECT_EQ(bytes(), full) << "nothing is free yet";
+
+  // As a posting does: each record read is deleted, all but the last three.
+  ASSERT_EQ(sales.call(kBeginTransaction), kOk);
+  Status status = sales.call(kGetFirst);
+  for (int n = 0; n < 2997 && status == kOk; ++n) {
+    ASSERT_EQ(sales.call(kDelete), kOk);
+    status = sales.call(kGetNext);
+  }
+  EXPECT_EQ(manager.give_back_free_pages(sales.position), kTransactionError);
+  ASSERT_EQ(sales.call(kEndTransaction), kOk);
+  const std::vector<std::string> left = scan(sales);
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(manager.give_back_free_pages(sales.position), kOk);
+  EXPECT_LT(bytes(), 2 * empty);
+  EXPECT_EQ(scan(sales), left);
+  ASSERT_EQ(sales.insert(make_record(kDuplicates, "S9", "after")), kOk);
+  ASSERT_EQ(sales.close(), kOk);
+  const FileReport report = check_data_file(dir.file("SALES.DAT"));
+  EXPECT_THAT(report.faults, IsEmpty());
+  EXPECT_EQ(report.records, 4);
 }
 
 TEST_F(RecmanTest, UniqueFileRefusesSecondRecordWithAKey) {

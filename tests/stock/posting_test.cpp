@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,9 +114,11 @@ bool posted_byte(std::size_t offset) {
 }
 
 // Processes purchases, then sales, from the menus. Both report flags are "Y",
-// so no question is asked.
-void process_both(const WorkDir& dir) {
+// so no question is asked. The clock stands still unless `each_look` says
+// how far it moves at every look.
+void process_both(const WorkDir& dir, std::chrono::milliseconds each_look = {}) {
   Scenario scenario(dir);
+  scenario.keys().advance_clock_per_look(each_look);
   open_purchases(scenario, "4");
   scenario.enter("5");
   open_sales(scenario, "4");
@@ -284,12 +287,15 @@ TEST(Posting, EachTransactionLeavesOneLedgerEntryWithTheItemBeforeAndAfter) {
 }
 
 // More transactions than one commit takes: the walk goes on across commits
-// and posts every one exactly once.
+// and posts every one exactly once; the emptied files are as small
+// afterwards as they were before the transactions came.
 TEST(Posting, ManyTransactionsAcrossSeveralCommitsArePostedOnceEach) {
   WorkDir dir;
   dir.write("MQINVTAS.DAT", tax_settings(0, 'Y', 'Y'));
+  const auto size_of = [&](const char* name) { return dir.read(name).size(); };
+  const std::size_t empty_purchases = size_of("MQINVPUR.DAT"), empty_sales = size_of("MQINVSAL.DAT");
   const int kItems = 7;
-  const int kEach = 3 * 200 / kItems + 3;  // over several commits in all
+  const int kEach = 90;
   std::vector<data::ItemRecord> items;
   for (int i = 0; i < kItems; ++i) items.push_back(item("M" + std::to_string(i)));
   std::vector<data::PurchaseRecord> purchases;
@@ -305,7 +311,9 @@ TEST(Posting, ManyTransactionsAcrossSeveralCommitsArePostedOnceEach) {
   insert_records(dir, items);
   insert_records(dir, purchases);
   insert_records(dir, sales);
-  process_both(dir);
+  ASSERT_GT(size_of("MQINVPUR.DAT"), 5 * empty_purchases);
+  // A tenth of a second at every look: a batch ends every few transactions.
+  process_both(dir, std::chrono::milliseconds(100));
   for (const data::ItemRecord& got : read_records<data::ItemRecord>(dir)) {
     SCOPED_TRACE(got.item_no);
     EXPECT_EQ(got.on_hand, kEach);
@@ -316,6 +324,8 @@ TEST(Posting, ManyTransactionsAcrossSeveralCommitsArePostedOnceEach) {
   }
   EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
   EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
+  EXPECT_EQ(size_of("MQINVPUR.DAT"), empty_purchases);
+  EXPECT_EQ(size_of("MQINVSAL.DAT"), empty_sales);
 }
 
 }  // namespace
