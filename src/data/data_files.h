@@ -97,6 +97,9 @@ class DataFiles {
   // its transaction, and calls let_others_in() before its next one.
   bool others_waiting() { return manager_.others_waiting(); }
   void let_others_in() { manager_.let_others_in(); }
+  // Long work that changes pages all over the files holds them in memory
+  // while it runs (see recman::RecordManager::hold_changed_pages).
+  void hold_changed_pages(bool hold) { manager_.hold_changed_pages(hold); }
   // Transactions span every open file.
   recman::Status begin_transaction() { return transaction(recman::kBeginTransaction); }
   recman::Status end_transaction() { return transaction(recman::kEndTransaction); }

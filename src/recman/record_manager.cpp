@@ -179,6 +179,9 @@ class RecordManager::Impl {
     return store_->copy_files(directory);
   }
   bool others_waiting() { return !stopped_ && store_->others_waiting(); }
+  void hold_changed_pages(bool hold) {
+    if (!stopped_) store_->hold_changed_pages(hold);
+  }
   void let_others_in() {
     if (!stopped_) store_->let_others_in();
   }
@@ -586,6 +589,7 @@ Status RecordManager::give_back_free_pages(std::span<const std::uint8_t> positio
 bool RecordManager::others_waiting() { return impl_->others_waiting(); }
 void RecordManager::watch_lock_waits(LockWaits* waits) { impl_->watch_lock_waits(waits); }
 const platform::Failure& RecordManager::last_failure() const { return impl_->last_failure(); }
+void RecordManager::hold_changed_pages(bool hold) { impl_->hold_changed_pages(hold); }
 void RecordManager::let_others_in() { impl_->let_others_in(); }
 
 Status RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {

@@ -132,6 +132,10 @@ class RecordManager {
   // waits briefly for them to take their turn.
   bool others_waiting();
   void let_others_in();
+  // For long work that changes pages all over the files: while on, the
+  // pages a transaction changes are held in memory (up to 64 MiB a file)
+  // and written once at its commit.
+  void hold_changed_pages(bool hold);
 
   // Outside a transaction: hands the pages the file open in the position
   // block no longer uses back to the file system, once they are most of it

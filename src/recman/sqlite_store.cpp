@@ -44,10 +44,10 @@ bool deliver(const Running& row, RowSink& sink) {
 
 class SqliteStore;
 
-// The page cache of each file: SQLite's own size for reading; while writing,
-// room for the pages a batch of long work changes, which are then written
-// once at its commit rather than a few at a time as the cache fills, each
-// time after the journal is synced.
+// The page cache of each file: SQLite's own size, and while long work that
+// holds its changed pages writes, room for the pages a batch changes, which
+// are then written once at its commit rather than a few at a time as the
+// cache fills, each time after the journal is synced.
 constexpr int kReadCacheKib = 2000;
 constexpr int kWriteCacheKib = 65536;
 
@@ -117,6 +117,7 @@ class SqliteStore final : public Store {
   void call_over() override { waiting_.reset(); }
   void watch_lock_waits(LockWaits& waits) override { waits_ = &waits; }
   const platform::Failure& last_failure() const override { return last_failure_; }
+  void hold_changed_pages(bool hold) override { hold_changed_pages_ = hold; }
   bool in_transaction() const { return in_transaction_; }
   void shut_down() override;
 
@@ -148,6 +149,8 @@ class SqliteStore final : public Store {
   LockWaits* waits_ = nullptr;
   std::chrono::steady_clock::time_point wait_started_;
   platform::Failure last_failure_{platform::kIoError};
+  bool hold_changed_pages_ = false;
+  bool write_cache_ = false;  // the files have the cache of a write
   int next_schema_ = 2;
   // The connection outlives the statements of the open files.
   Connection db_;
@@ -540,13 +543,14 @@ Status SqliteStore::begin() {
     // process's, so that no two writers ever wait for each other.
     const int result = execute(db_.get(), "BEGIN IMMEDIATE");
     if (result != SQLITE_OK) return failed(nullptr, result);
-    set_cache_size(kWriteCacheKib);
+    if (hold_changed_pages_) set_cache_size(kWriteCacheKib);
   }
   in_transaction_ = true;
   return kOk;
 }
 
 void SqliteStore::set_cache_size(int kib) {
+  write_cache_ = kib == kWriteCacheKib;
   for (const auto& file : open_files_) {
     execute(db_.get(), ("PRAGMA " + quoted(file->schema) + ".cache_size=-" + std::to_string(kib)).c_str());
   }
@@ -564,7 +568,7 @@ Status SqliteStore::commit() {
       return status;
     }
     if (result != SQLITE_OK) fail_write(nullptr, result);
-    set_cache_size(kReadCacheKib);
+    if (write_cache_) set_cache_size(kReadCacheKib);
   }
   in_transaction_ = false;
   release_unused();
@@ -581,7 +585,7 @@ Status SqliteStore::roll_back() {
       throw platform::Failure(failure_code_of(db_.get(), result, first.path, first.schema),
                               first.path + ": " + refusal_reason(db_.get(), first.schema));
     }
-    set_cache_size(kReadCacheKib);
+    if (write_cache_) set_cache_size(kReadCacheKib);
   }
   release_unused();
   return kOk;

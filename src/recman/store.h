@@ -119,6 +119,10 @@ class Store {
   // A record manager call has ended: whatever it waited for, it waits no
   // more.
   virtual void call_over() = 0;
+  // For long work that changes pages all over the files: while on, the
+  // pages a transaction changes are held in memory, up to a limit, and
+  // written once at its commit instead of a few at a time as memory fills.
+  virtual void hold_changed_pages(bool hold) = 0;
 
   // Whom a call that waits for another process's lock asks whether to go
   // on waiting; never null once set.

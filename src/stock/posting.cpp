@@ -60,6 +60,13 @@ bool post_all(data::Session& session) {
   // Under the processing notice.
   ui::ProgressCount progress(session.machine, 19, 27, 28, files.count(transactions));
   std::vector<std::uint8_t> before;
+  // Transactions of items all over the item master: each batch's changed
+  // pages are written once, at its commit.
+  struct HoldChangedPages {
+    data::DataFiles& files;
+    ~HoldChangedPages() { files.hold_changed_pages(false); }
+  } hold{files};
+  files.hold_changed_pages(true);
   bool more = true;
   while (more) {
     // Every transaction visited is deleted, so the first one left is always

@@ -77,8 +77,8 @@ TEST_F(RecmanTest, TransactionStatuses) {
 // A data file with room for a round and a sequence number in its key.
 constexpr FileDefinition kWideUnique{40, 0, 12, false};
 constexpr FileDefinition kWideDuplicates{40, 0, 12, true};
-constexpr FileDefinition kBigUnique{60000, 0, 12, false};
-constexpr FileDefinition kBigDuplicates{60000, 0, 12, true};
+constexpr FileDefinition kBigUnique{2000, 0, 12, false};
+constexpr FileDefinition kBigDuplicates{2000, 0, 12, true};
 
 TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
   make("ITEMS.DAT", kBigUnique);
@@ -100,9 +100,9 @@ TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
     Block items(writer, kBigUnique), sales(writer, kBigDuplicates);
     if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
     items.call(kBeginTransaction);
-    // More than the page cache of a write holds (64 MiB a file), so that
-    // pages reach the files before the commit.
-    for (int n = 0; n < 1200; ++n) {
+    // More than SQLite's page cache holds, so that pages reach the files
+    // before the commit.
+    for (int n = 0; n < 1500; ++n) {
       items.insert(make_record(kBigUnique, "NEW" + std::to_string(n), "inside"));
       sales.insert(make_record(kBigDuplicates, "SALE", "inside"));
     }
@@ -128,6 +128,27 @@ TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
   ASSERT_EQ(sales.close(), kOk);
   for (const char* name : {"ITEMS.DAT", "SALES.DAT"}) {
     EXPECT_THAT(check_data_file(dir.file(name)).faults, IsEmpty()) << name;
+  }
+}
+
+// Long work that changes pages all over a file holds them until its commit;
+// other work writes them into the file as the page cache fills.
+TEST_F(RecmanTest, LongWorkHoldsTheChangedPagesUntilItsCommit) {
+  for (const bool hold : {false, true}) {
+    SCOPED_TRACE(hold ? "holding" : "not holding");
+    const std::string name = hold ? "HELD.DAT" : "SPILLED.DAT";
+    make(name, kBigUnique);
+    Block& items = block(kBigUnique);
+    ASSERT_EQ(items.open(name), kOk);
+    const Snapshot before = snapshot(dir.file(name));
+    manager.hold_changed_pages(hold);
+    ASSERT_EQ(items.call(kBeginTransaction), kOk);
+    // More than SQLite's page cache holds.
+    for (int n = 0; n < 1500; ++n) ASSERT_EQ(items.insert(make_record(kBigUnique, "N" + std::to_string(n))), kOk);
+    EXPECT_EQ(snapshot(dir.file(name)) == before, hold);
+    ASSERT_EQ(items.call(kEndTransaction), kOk);
+    manager.hold_changed_pages(false);
+    EXPECT_EQ(scan(items).size(), 1500u);
   }
 }
 
