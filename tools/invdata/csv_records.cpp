@@ -257,6 +257,19 @@ std::string RowDecoder::decode(std::span<const std::string> cells, std::vector<s
       data::store_double(record, {column.offset}, *value);
       continue;
     }
+    // Printable ASCII, the most of what a file holds, is its own code page
+    // 437 text and holds no control character: it is stored as it is.
+    const std::string_view cell = cells[i];
+    if (std::all_of(cell.begin(), cell.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+      const std::size_t length = cell.find_last_not_of(' ') + 1;  // 0 for blanks alone
+      if (length > column.width) {
+        return std::string(name) + " is " + std::to_string(length) + " characters long, the field holds " +
+               std::to_string(column.width);
+      }
+      std::copy_n(cell.begin(), length, record.begin() + static_cast<std::ptrdiff_t>(column.offset));
+      std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(column.offset + length), column.width - length, ' ');
+      continue;
+    }
     std::string reason;
     auto text = utf8_to_text(cells[i], reason);
     if (!text) return std::string(name) + " " + reason;
