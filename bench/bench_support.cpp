@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,6 +160,36 @@ void put_number(std::string& line, double value, int width, int decimals) {
     line.append(static_cast<std::size_t>(width - n), ' ');
   }
   line.append(grouped, static_cast<std::size_t>(n));
+}
+
+bool same_rows(const std::string& path, const std::string& other_path, const std::string& sql) {
+  sqlite3* dbs[2] = {nullptr, nullptr};
+  sqlite3_stmt* selects[2] = {nullptr, nullptr};
+  const std::string* paths[2] = {&path, &other_path};
+  for (int i = 0; i < 2; ++i) {
+    if (sqlite3_open_v2(paths[i]->c_str(), &dbs[i], SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(dbs[i], sql.c_str(), -1, &selects[i], nullptr) != SQLITE_OK) {
+      die("cannot read " + *paths[i]);
+    }
+  }
+  bool same = true;
+  for (;;) {
+    const int a = sqlite3_step(selects[0]);
+    const int b = sqlite3_step(selects[1]);
+    if (a != b) same = false;
+    if (!same || a != SQLITE_ROW) break;
+    for (int column = 0; column < sqlite3_column_count(selects[0]) && same; ++column) {
+      const int size = sqlite3_column_bytes(selects[0], column);
+      same = size == sqlite3_column_bytes(selects[1], column) &&
+             std::memcmp(sqlite3_column_blob(selects[0], column), sqlite3_column_blob(selects[1], column),
+                         static_cast<std::size_t>(size)) == 0;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    sqlite3_finalize(selects[i]);
+    sqlite3_close(dbs[i]);
+  }
+  return same;
 }
 
 std::string ratio_text(const Pairs& pairs) {

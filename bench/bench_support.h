@@ -75,6 +75,12 @@ Pairs run_pairs(int count, const std::function<Timing()>& program, const std::fu
 // whole figure when it does not fit; no sign when it rounds to zero.
 void put_number(std::string& line, double value, int width, int decimals);
 
+// True when two SQLite files give the same rows, column by column as bytes,
+// for the query; read side by side, never held whole, so that the
+// benchmark stays small for the children it starts (a child forked from a
+// large process would count its pages in its peak memory).
+bool same_rows(const std::string& path, const std::string& other_path, const std::string& sql);
+
 // "1.23 (1.10-1.41)": the median ratio and its spread.
 std::string ratio_text(const Pairs& pairs);
 const char* verdict(bool met);

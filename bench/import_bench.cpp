@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
           return bench::Timing{std::atof(run.output.c_str()), run.peak_kib};
         },
         [&] {
-          const char* all = "SELECT seq, key, data FROM records ORDER BY seq";
-          same = same && rows_of(imported + "/MQINVMAS.DAT", all) == rows_of(floor + "/MQINVMAS.DAT", all);
+          same = same && bench::same_rows(imported + "/MQINVMAS.DAT", floor + "/MQINVMAS.DAT",
+                                          "SELECT seq, key, data FROM records ORDER BY seq");
         });
     peaks.push_back(measured.program_peak_kib());
     if (items == largest || items * 10 > largest) within = measured.ratio() <= 2.0;

@@ -4,9 +4,10 @@
 // transaction's item update, its ledger entry and its deletion committed
 // together in batches), beside a floor: the same updates, ledger rows and
 // deletes in one transaction over the same files with the SQLite API, with
-// the journal and sync settings of the data files. Both are timed from
-// opening the files until they are closed, each in a process of its own on a
-// fresh copy of the generated directory; the item masters and the ledgers
+// the journal and sync settings of the data files, the emptied files
+// compacted after it as the program compacts them. Both are timed from
+// opening the files until they are closed, each in a process of its own on
+// a fresh copy of the generated directory; the item masters and the ledgers
 // they leave are compared row by row. Medians of interleaved pairs with the
 // spread of their ratios.
 //
@@ -124,6 +125,9 @@ class Floor {
     own.quantity = static_cast<double>(entries_);
     add_entry(own, {}, {});
     exec("COMMIT");
+    // As the program does, the emptied files are made small again.
+    exec("VACUUM purchases");
+    exec("VACUUM sales");
   }
 
  private:
@@ -285,27 +289,6 @@ bench::Timing child_run(const char* who, const std::string& dir) {
   return {std::atof(run.output.c_str()), run.peak_kib};
 }
 
-// Every row of a data file of the directory: key and record.
-std::vector<std::vector<std::string>> rows_of(const std::string& dir, const char* file) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2((dir + "/" + file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) die("open");
-  sqlite3_stmt* select = nullptr;
-  // In key order: the ledger's own record is inserted after the first batch by
-  // the program and last by the floor, so only the sequences differ.
-  sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key, seq", -1, &select, nullptr);
-  std::vector<std::vector<std::string>> rows;
-  while (sqlite3_step(select) == SQLITE_ROW) {
-    std::vector<std::string>& row = rows.emplace_back();
-    for (int column = 0; column < 2; ++column) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select, column));
-      row.emplace_back(bytes, static_cast<std::size_t>(sqlite3_column_bytes(select, column)));
-    }
-  }
-  sqlite3_finalize(select);
-  sqlite3_close(db);
-  return rows;
-}
-
 // The program posting while another station saves; the station's waits.
 std::vector<double> waits_beside_posting(const std::string& dir) {
   int pipe_ends[2];
@@ -353,8 +336,12 @@ int drive(long items, int pairs) {
       pairs, [&] { return child_run("program", fresh_copy(generated, program_dir)); },
       [&] { return child_run("floor", fresh_copy(generated, floor_dir)); },
       [&] {
+        // In key order: the ledger's own record is inserted after the first
+        // batch by the program and last by the floor, so only the sequences
+        // differ.
         for (const char* file : {"MQINVMAS.DAT", "MQINVLED.DAT", "MQINVPUR.DAT", "MQINVSAL.DAT"}) {
-          same = same && rows_of(program_dir, file) == rows_of(floor_dir, file);
+          same = same && bench::same_rows(program_dir + "/" + file, floor_dir + "/" + file,
+                                          "SELECT key, data FROM records ORDER BY key, seq");
         }
       });
   std::printf("  program (a batch ends after %lld ms, or sooner for another station): %8.3f s, peak %ld KiB\n",
