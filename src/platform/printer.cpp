@@ -24,10 +24,12 @@ void Printer::print_line(std::string_view line) {
 
 void Printer::end_line(std::size_t start) {
   // A control byte from a damaged record would start a line or a page where
-  // the report does not count one; it prints as a blank.
-  for (auto c = pending_.begin() + static_cast<std::ptrdiff_t>(start); c != pending_.end(); ++c) {
+  // the report does not count one; it prints as a blank. Every byte is
+  // written back, blank or not, so that the loop runs many bytes at a time.
+  char* const end = pending_.data() + pending_.size();
+  for (char* c = pending_.data() + start; c != end; ++c) {
     const auto byte = static_cast<unsigned char>(*c);
-    if (byte < 0x20 || byte == 0x7F) *c = ' ';
+    *c = byte < 0x20 || byte == 0x7F ? ' ' : *c;
   }
   pending_.append("\r\n", 2);
   if (pending_.size() >= kBlock) flush();
