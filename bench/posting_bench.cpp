@@ -11,9 +11,10 @@
 // they leave are compared row by row. Medians of interleaved pairs with the
 // spread of their ratios.
 //
-// Then the program posts once more while another station saves an item
-// change every 20 ms through the record manager, and the longest and the
-// typical wait of those saves are reported.
+// Then the program posts once more while another station saves a price
+// change every 20 ms as the item price screen saves it (the item read again
+// in a transaction of its own, with its ledger entry), and the longest and
+// the typical wait of those saves are reported.
 //
 // Goals: the program within 1.5 times the floor; no save of another
 // station waiting more than half a second.
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,7 @@
 #include "data/data_files.h"
 #include "data/ledger.h"
 #include "data/records.h"
+#include "data/saves.h"
 #include "platform/files.h"
 #include "platform/scripted.h"
 #include "stock/posting.h"
@@ -52,6 +55,11 @@ using namespace inv;
 using bench::Clock;
 using bench::die;
 
+// The four files, as the program opens them.
+std::array<data::DataFile*, 4> four_files(data::DataFiles& data) {
+  return {&data.items, &data.sales, &data.purchases, &data.ledger};
+}
+
 // --- The program ---------------------------------------------------------------
 
 double run_program(const std::string& dir) {
@@ -61,17 +69,12 @@ double run_program(const std::string& dir) {
   data::Session& session = program.session();
   data::DataFiles& data = session.files;
   const auto start = Clock::now();
-  for (data::DataFile* file :
-       {static_cast<data::DataFile*>(&data.items), static_cast<data::DataFile*>(&data.sales),
-        static_cast<data::DataFile*>(&data.purchases), static_cast<data::DataFile*>(&data.ledger)}) {
+  for (data::DataFile* file : four_files(data)) {
     if (data.open(*file) != 0) die("cannot open " + file->name);
   }
   stock::post_purchases(session);
   stock::post_sales(session);
-  data.close(data.sales);
-  data.close(data.purchases);
-  data.close(data.items);
-  data.close(data.ledger);
+  for (data::DataFile* file : four_files(data)) data.close(*file);
   data.stop();
   return bench::seconds_since(start);
 }
@@ -245,33 +248,47 @@ double run_floor(const std::string& dir) {
 
 volatile std::sig_atomic_t stopped = 0;
 
-// Saves a change of one item every 20 ms, as an item change screen does
-// (its own transaction, the record read again inside it), until SIGTERM;
-// then writes the milliseconds each save took from asking for the files to
-// its commit.
+// Saves a price change of one item every 20 ms, as the item price screen
+// does: the four files open, the item read when its form opens, then saved
+// with its ledger entry in a transaction of its own that reads it again;
+// until SIGTERM. Then writes the milliseconds each save took from asking
+// for the files to its commit, and a line "busy N" for the saves that gave
+// up waiting.
 int run_station(const std::string& dir) {
   std::signal(SIGTERM, [](int) { stopped = 1; });
   platform::DirectoryFiles files(dir);
   recman::RecordManager manager(files);
   data::DataFiles data(manager);
-  if (data.open(data.items) != 0) die("station cannot open the item master");
+  for (data::DataFile* file : four_files(data)) {
+    if (data.open(*file) != 0) die("station cannot open " + file->name);
+  }
+  const data::ItemEntry entry{data::LedgerKind::kPrice, platform::local_now(), platform::this_station()};
   std::vector<double> waits;
+  int busy = 0;
   for (int i = 0; !stopped; ++i) {
+    // The first item, and one from the middle of the key range.
+    const recman::Status read = i % 2 == 0 ? data.get_first(data.items) : data.get_greater_or_equal(data.items, "M");
+    if (!data.found(read)) die("station cannot read its item");
     const auto start = Clock::now();
-    if (data.begin_transaction() != 0) die("station cannot begin");
-    if (data.get_equal(data.items, i % 2 == 0 ? "FAS-0000001" : "HND-0000002") == 0) {
-      data.items.decode();
-      data.items.working.minimum += 1;
-      data.items.store(&data::ItemRecord::minimum);
-      data.update(data.items);
-    }
-    if (data.end_transaction() != 0) die("station cannot commit");
+    const data::Saved saved = data::save_changes(
+        data, data.items,
+        [&] {
+          data.items.decode();
+          data.items.working.price += 0.25;
+          data.items.store(&data::ItemRecord::price);
+        },
+        entry);
+    if (saved == data::Saved::kBusy)
+      ++busy;
+    else if (saved != data::Saved::kDone)
+      die("the station's item is gone");
     waits.push_back(bench::seconds_since(start) * 1e3);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  data.close(data.items);
+  for (data::DataFile* file : four_files(data)) data.close(*file);
   data.stop();
   for (const double wait : waits) std::printf("%.3f\n", wait);
+  std::printf("busy %d\n", busy);
   return 0;
 }
 
@@ -289,8 +306,14 @@ bench::Timing child_run(const char* who, const std::string& dir) {
   return {std::atof(run.output.c_str()), run.peak_kib};
 }
 
-// The program posting while another station saves; the station's waits.
-std::vector<double> waits_beside_posting(const std::string& dir) {
+// What another station's saves met while the program posted.
+struct StationSaves {
+  std::vector<double> waits;  // milliseconds, sorted
+  int busy = 0;               // saves that gave up waiting
+};
+
+// The program posting while another station saves.
+StationSaves saves_beside_posting(const std::string& dir) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) die("pipe");
   const pid_t station = ::fork();
@@ -314,14 +337,18 @@ std::vector<double> waits_beside_posting(const std::string& dir) {
   int status = 0;
   ::waitpid(station, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the station failed");
-  std::vector<double> waits;
+  StationSaves saves;
   for (std::size_t at = 0; at < output.size();) {
     const std::size_t end = output.find('\n', at);
-    waits.push_back(std::atof(output.c_str() + at));
+    if (output.compare(at, 5, "busy ") == 0) {
+      saves.busy = std::atoi(output.c_str() + at + 5);
+    } else {
+      saves.waits.push_back(std::atof(output.c_str() + at));
+    }
     at = end == std::string::npos ? output.size() : end + 1;
   }
-  std::sort(waits.begin(), waits.end());
-  return waits;
+  std::sort(saves.waits.begin(), saves.waits.end());
+  return saves;
 }
 
 int drive(long items, int pairs) {
@@ -352,16 +379,20 @@ int drive(long items, int pairs) {
   std::printf("  ratio %s, the same items, ledger and transaction files: %s\n", bench::ratio_text(measured).c_str(),
               same ? "yes" : "NO");
 
-  const std::vector<double> waits = waits_beside_posting(fresh_copy(generated, program_dir));
+  const StationSaves saves = saves_beside_posting(fresh_copy(generated, program_dir));
+  const std::vector<double>& waits = saves.waits;
   if (waits.empty()) die("the station saved nothing");
   const double longest = waits.back();
   const double typical = waits[waits.size() / 2];
-  std::printf("  another station's saves while the program posts: %zu, median %.1f ms, 99th %.1f ms, longest %.1f ms\n",
-              waits.size(), typical, waits[waits.size() * 99 / 100], longest);
+  std::printf(
+      "  another station's price saves while the program posts: %zu, median %.1f ms, 99th %.1f ms, longest %.1f ms, "
+      "%d gave up waiting\n",
+      waits.size(), typical, waits[waits.size() * 99 / 100], longest, saves.busy);
   std::printf("%s at the end\n", bench::machine_load().c_str());
   std::printf("goal: posting within 1.5x of the one-transaction floor, the same rows: %s\n",
               bench::verdict(measured.ratio() <= 1.5 && same));
-  std::printf("goal: no save of another station waiting more than 500 ms: %s\n", bench::verdict(longest <= 500));
+  std::printf("goal: no save of another station waiting more than 500 ms: %s\n",
+              bench::verdict(longest <= 500 && saves.busy == 0));
   fs::remove_all(top);
   return 0;
 }
