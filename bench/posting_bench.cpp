@@ -11,17 +11,19 @@
 // they leave are compared row by row. Medians of interleaved pairs with the
 // spread of their ratios.
 //
-// Then the program posts once more while another station saves a price
-// change every 20 ms as the item price screen saves it (the item read again
-// in a transaction of its own, with its ledger entry), and the longest and
-// the typical wait of those saves are reported.
+// Then the program posts again while another station opens an item and
+// saves a price change of it as the item price screen does (the item read
+// again in a transaction of its own, with its ledger entry): once with a
+// save every 20 ms, then, PAIRS times, with a save a little less than the
+// longest batch apart, which meets a batch near its largest commit. The
+// longest and the typical waits of those reads and saves are reported.
 //
-// Goals: the program within 1.5 times the floor; no save of another
+// Goals: the program within 1.5 times the floor; no read or save of another
 // station waiting more than half a second.
 //
 //   bench_posting [ITEMS] [PAIRS]    (defaults 1,000,000 and 5)
 //   bench_posting program|floor DIR  (internal) posts once; writes the seconds
-//   bench_posting station DIR        (internal) saves until stopped; writes the waits
+//   bench_posting station DIR PAUSE  (internal) saves until stopped; writes the waits
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -248,13 +250,19 @@ double run_floor(const std::string& dir) {
 
 volatile std::sig_atomic_t stopped = 0;
 
-// Saves a price change of one item every 20 ms, as the item price screen
-// does: the four files open, the item read when its form opens, then saved
-// with its ledger entry in a transaction of its own that reads it again;
-// until SIGTERM. Then writes the milliseconds each save took from asking
-// for the files to its commit, and a line "busy N" for the saves that gave
-// up waiting.
-int run_station(const std::string& dir) {
+// The other station's pauses between saves: often, and a little less than
+// the longest batch.
+constexpr int kOftenMs = 20;
+constexpr int kSparseMs = static_cast<int>(stock::kLongestPostingBatch.count()) - 100;
+
+// Every PAUSE milliseconds, opens an item and saves a price change of it
+// as the item price screen does: the four files open, the item read when
+// its form opens, then saved with its ledger entry in a transaction of its
+// own that reads it again; until SIGTERM. Then writes, for each, the
+// milliseconds the read took and those the save took from asking for the
+// files to its commit, and a line "busy N" for the saves that gave up
+// waiting.
+int run_station(const std::string& dir, int pause_ms) {
   std::signal(SIGTERM, [](int) { stopped = 1; });
   platform::DirectoryFiles files(dir);
   recman::RecordManager manager(files);
@@ -263,13 +271,17 @@ int run_station(const std::string& dir) {
     if (data.open(*file) != 0) die("station cannot open " + file->name);
   }
   const data::ItemEntry entry{data::LedgerKind::kPrice, platform::local_now(), platform::this_station()};
-  std::vector<double> waits;
+  std::vector<std::pair<double, double>> waits;
   int busy = 0;
   for (int i = 0; !stopped; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    if (stopped) break;
     // The first item, and one from the middle of the key range.
+    const auto start = Clock::now();
     const recman::Status read = i % 2 == 0 ? data.get_first(data.items) : data.get_greater_or_equal(data.items, "M");
     if (!data.found(read)) die("station cannot read its item");
-    const auto start = Clock::now();
+    const double read_ms = bench::seconds_since(start) * 1e3;
+    const auto save_start = Clock::now();
     const data::Saved saved = data::save_changes(
         data, data.items,
         [&] {
@@ -278,16 +290,16 @@ int run_station(const std::string& dir) {
           data.items.store(&data::ItemRecord::price);
         },
         entry);
-    if (saved == data::Saved::kBusy)
+    if (saved == data::Saved::kBusy) {
       ++busy;
-    else if (saved != data::Saved::kDone)
+    } else if (saved != data::Saved::kDone) {
       die("the station's item is gone");
-    waits.push_back(bench::seconds_since(start) * 1e3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    waits.emplace_back(read_ms, bench::seconds_since(save_start) * 1e3);
   }
   for (data::DataFile* file : four_files(data)) data.close(*file);
   data.stop();
-  for (const double wait : waits) std::printf("%.3f\n", wait);
+  for (const auto& [read_ms, save_ms] : waits) std::printf("%.3f %.3f\n", read_ms, save_ms);
   std::printf("busy %d\n", busy);
   return 0;
 }
@@ -306,14 +318,23 @@ bench::Timing child_run(const char* who, const std::string& dir) {
   return {std::atof(run.output.c_str()), run.peak_kib};
 }
 
-// What another station's saves met while the program posted.
+// What another station's reads and saves met while the program posted.
 struct StationSaves {
-  std::vector<double> waits;  // milliseconds, sorted
-  int busy = 0;               // saves that gave up waiting
+  std::vector<double> reads, saves;  // milliseconds, sorted
+  int busy = 0;                      // saves that gave up waiting
+
+  void add(const StationSaves& more) {
+    reads.insert(reads.end(), more.reads.begin(), more.reads.end());
+    saves.insert(saves.end(), more.saves.begin(), more.saves.end());
+    busy += more.busy;
+    std::sort(reads.begin(), reads.end());
+    std::sort(saves.begin(), saves.end());
+  }
 };
 
-// The program posting while another station saves.
-StationSaves saves_beside_posting(const std::string& dir) {
+// The program posting while another station opens and saves an item every
+// pause_ms.
+StationSaves saves_beside_posting(const std::string& dir, int pause_ms) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) die("pipe");
   const pid_t station = ::fork();
@@ -321,8 +342,8 @@ StationSaves saves_beside_posting(const std::string& dir) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
-    const std::string path = bench::self();
-    ::execl(path.c_str(), path.c_str(), "station", dir.c_str(), static_cast<char*>(nullptr));
+    const std::string path = bench::self(), pause = std::to_string(pause_ms);
+    ::execl(path.c_str(), path.c_str(), "station", dir.c_str(), pause.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
@@ -337,18 +358,39 @@ StationSaves saves_beside_posting(const std::string& dir) {
   int status = 0;
   ::waitpid(station, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the station failed");
-  StationSaves saves;
+  StationSaves met;
   for (std::size_t at = 0; at < output.size();) {
     const std::size_t end = output.find('\n', at);
     if (output.compare(at, 5, "busy ") == 0) {
-      saves.busy = std::atoi(output.c_str() + at + 5);
+      met.busy = std::atoi(output.c_str() + at + 5);
     } else {
-      saves.waits.push_back(std::atof(output.c_str() + at));
+      char* save = nullptr;
+      met.reads.push_back(std::strtod(output.c_str() + at, &save));
+      met.saves.push_back(std::strtod(save, nullptr));
     }
     at = end == std::string::npos ? output.size() : end + 1;
   }
-  std::sort(saves.waits.begin(), saves.waits.end());
-  return saves;
+  met.add({});
+  return met;
+}
+
+// The waits of one way of saving, and whether they keep within 500 ms.
+bool print_waits(int pause_ms, const char* runs, const StationSaves& met) {
+  const auto figures = [](const std::vector<double>& waits) {
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.1f ms, 99th %.1f ms, longest %.1f ms", waits[waits.size() / 2],
+                  waits[waits.size() * 99 / 100], waits.back());
+    return std::string(text);
+  };
+  std::printf("  another station opening and saving an item every %d ms, %zu times in %s:\n", pause_ms,
+              met.saves.size(), runs);
+  if (met.saves.empty()) {
+    std::printf("    none: the posting ends first\n");
+    return true;
+  }
+  std::printf("    opening the item: %s\n", figures(met.reads).c_str());
+  std::printf("    saving its price: %s; %d gave up waiting\n", figures(met.saves).c_str(), met.busy);
+  return met.reads.back() <= 500 && met.saves.back() <= 500 && met.busy == 0;
 }
 
 int drive(long items, int pairs) {
@@ -379,20 +421,20 @@ int drive(long items, int pairs) {
   std::printf("  ratio %s, the same items, ledger and transaction files: %s\n", bench::ratio_text(measured).c_str(),
               same ? "yes" : "NO");
 
-  const StationSaves saves = saves_beside_posting(fresh_copy(generated, program_dir));
-  const std::vector<double>& waits = saves.waits;
-  if (waits.empty()) die("the station saved nothing");
-  const double longest = waits.back();
-  const double typical = waits[waits.size() / 2];
-  std::printf(
-      "  another station's price saves while the program posts: %zu, median %.1f ms, 99th %.1f ms, longest %.1f ms, "
-      "%d gave up waiting\n",
-      waits.size(), typical, waits[waits.size() * 99 / 100], longest, saves.busy);
+  // Saves close together end every batch early; saves a little less than
+  // a batch apart each meet a batch near its longest, with the most pages
+  // to write at its commit.
+  const bool often =
+      print_waits(kOftenMs, "one posting", saves_beside_posting(fresh_copy(generated, program_dir), kOftenMs));
+  StationSaves sparse;
+  for (int run = 0; run < pairs; ++run) sparse.add(saves_beside_posting(fresh_copy(generated, program_dir), kSparseMs));
+  const std::string runs = std::to_string(pairs) + " postings";
+  const bool seldom = print_waits(kSparseMs, runs.c_str(), sparse);
   std::printf("%s at the end\n", bench::machine_load().c_str());
   std::printf("goal: posting within 1.5x of the one-transaction floor, the same rows: %s\n",
               bench::verdict(measured.ratio() <= 1.5 && same));
-  std::printf("goal: no save of another station waiting more than 500 ms: %s\n",
-              bench::verdict(longest <= 500 && saves.busy == 0));
+  std::printf("goal: no read or save of another station waiting more than 500 ms: %s\n",
+              bench::verdict(often && seldom));
   fs::remove_all(top);
   return 0;
 }
@@ -405,7 +447,7 @@ int main(int argc, char** argv) {
     std::printf("%.6f\n", what == "program" ? run_program(argv[2]) : run_floor(argv[2]));
     return 0;
   }
-  if (argc == 3 && what == "station") return run_station(argv[2]);
+  if (argc == 4 && what == "station") return run_station(argv[2], std::atoi(argv[3]));
   if (argc > 3) die("usage: bench_posting [ITEMS] [PAIRS]");
   return drive(argc > 1 ? std::atol(argv[1]) : 1'000'000, argc > 2 ? std::atoi(argv[2]) : 5);
 }
