@@ -6,8 +6,8 @@
 
 namespace inv::data {
 
-DataFile::DataFile(const char* file_name, std::size_t length, std::size_t key_length)
-    : name(file_name), record_length(length), buffer(length, ' '), key(key_length, ' ') {
+DataFile::DataFile(const char* file_name, std::size_t length, std::size_t key_length, TextField indexed)
+    : name(file_name), record_length(length), indexed_text(indexed), buffer(length, ' '), key(key_length, ' ') {
   position.fill(' ');
 }
 
@@ -32,7 +32,20 @@ recman::Status DataFiles::open(DataFile& file) {
     other_shape_ = file.name;
     return recman::kNotADataFile;
   }
+  if (status == recman::kOk && file.indexed_text.width > 0) {
+    const recman::Status indexed = manager_.index_text(file.position, static_cast<int>(file.indexed_text.offset),
+                                                       static_cast<int>(file.indexed_text.width));
+    // A file that may not be changed is searched without an index.
+    if (indexed != recman::kOk && indexed != recman::kAccessDenied) {
+      close(file);
+      return indexed == recman::kInvalidOperation ? recman::kNotADataFile : indexed;
+    }
+  }
   return status;
+}
+
+recman::Status DataFiles::search(DataFile& file, const recman::Search& search, std::vector<std::uint8_t>& records) {
+  return manager_.search(file.position, search, records);
 }
 
 recman::Status DataFiles::get_equal(DataFile& file, std::string_view key) {

@@ -21,10 +21,11 @@ namespace inv::data {
 
 // A data file's buffers, owned by the program for the whole run.
 struct DataFile {
-  DataFile(const char* name, std::size_t record_length, std::size_t key_length);
+  DataFile(const char* name, std::size_t record_length, std::size_t key_length, TextField indexed_text = kNoText);
 
   std::string name;
   std::size_t record_length;
+  TextField indexed_text;                                         // kept in a text index by the record manager
   std::vector<std::uint8_t> buffer;                               // the record last read, or to write
   std::vector<std::uint8_t> key;                                  // key buffer, blank-filled
   std::array<std::uint8_t, recman::kPositionBlockSize> position;  // the record manager's
@@ -33,7 +34,9 @@ struct DataFile {
 
 template <class Record>
 struct RecordFile : DataFile {
-  RecordFile() : DataFile(Layout<Record>::file_name, Layout<Record>::length, Layout<Record>::key_length) {}
+  RecordFile()
+      : DataFile(Layout<Record>::file_name, Layout<Record>::length, Layout<Record>::key_length,
+                 Layout<Record>::indexed_text) {}
 
   Record working{};
   // Decodes the record buffer into the working record.
@@ -71,6 +74,8 @@ class DataFiles {
   // Stores a key text into the file's key buffer (left-aligned, blank-filled, cut).
   static void set_key(DataFile& file, std::string_view key);
 
+  // Opens the file; one that keeps a text index gets it now when it was made
+  // before text indexes existed.
   recman::Status open(DataFile& file);
   recman::Status close(DataFile& file) { return call(recman::kClose, file); }
   recman::Status insert(DataFile& file) { return call(recman::kInsert, file); }
@@ -100,6 +105,9 @@ class DataFiles {
   // Long work that changes pages all over the files holds them in memory
   // while it runs (see recman::RecordManager::hold_changed_pages).
   void hold_changed_pages(bool hold) { manager_.hold_changed_pages(hold); }
+  // Appends the bytes of the records `search` asks for (recman::Search) to
+  // `records`, leaving the file's buffers and position as they are.
+  recman::Status search(DataFile& file, const recman::Search& search, std::vector<std::uint8_t>& records);
   // Transactions span every open file.
   recman::Status begin_transaction() { return transaction(recman::kBeginTransaction); }
   recman::Status end_transaction() { return transaction(recman::kEndTransaction); }
@@ -143,8 +151,12 @@ class DataFiles {
 // The key definition a data file of this record type is made with.
 template <class Record>
 recman::FileDefinition definition_of() {
-  return {static_cast<int>(Layout<Record>::length), 0, static_cast<int>(Layout<Record>::key_length),
-          Layout<Record>::duplicates};
+  return {static_cast<int>(Layout<Record>::length),
+          0,
+          static_cast<int>(Layout<Record>::key_length),
+          Layout<Record>::duplicates,
+          static_cast<int>(Layout<Record>::indexed_text.offset),
+          static_cast<int>(Layout<Record>::indexed_text.width)};
 }
 
 struct CreatedFile {

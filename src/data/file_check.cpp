@@ -6,11 +6,6 @@
 namespace inv::data {
 namespace {
 
-bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
-  return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
-         a.duplicates == b.duplicates;
-}
-
 template <class Record>
 DataFileKind kind_of() {
   return {Layout<Record>::file_name, definition_of<Record>()};
@@ -31,6 +26,13 @@ std::vector<std::string> ledger_faults(platform::FileSystem& files) {
 
 }  // namespace
 
+bool fits_kind(const recman::FileDefinition& found, const recman::FileDefinition& wanted) {
+  const bool text_fits =
+      found.text_length == 0 || (found.text_offset == wanted.text_offset && found.text_length == wanted.text_length);
+  return found.record_length == wanted.record_length && found.key_offset == wanted.key_offset &&
+         found.key_length == wanted.key_length && found.duplicates == wanted.duplicates && text_fits;
+}
+
 const std::vector<DataFileKind>& data_file_kinds() {
   static const std::vector<DataFileKind> kinds = {kind_of<ItemRecord>(), kind_of<SaleRecord>(),
                                                   kind_of<PurchaseRecord>(), kind_of<SupplierRecord>(),
@@ -42,7 +44,8 @@ CheckedFile check_data_file(platform::FileSystem& files, const DataFileKind& kin
                             const recman::CheckProgress& progress) {
   CheckedFile checked;
   checked.report = recman::check_data_file(files.path(kind.name), progress);
-  checked.right_definition = checked.report.status == recman::kOk && same(checked.report.definition, kind.definition);
+  checked.right_definition =
+      checked.report.status == recman::kOk && fits_kind(checked.report.definition, kind.definition);
   if (checked.right_definition && checked.report.faults.empty() && kind.name == Layout<LedgerRecord>::file_name) {
     checked.entry_faults = ledger_faults(files);
   }

@@ -16,6 +16,10 @@ struct DataFileKind {
   std::string name;
   recman::FileDefinition definition;
 };
+// True when a file of this definition holds records of the kind that
+// wants `wanted`. A file made before text indexes existed has none yet.
+bool fits_kind(const recman::FileDefinition& found, const recman::FileDefinition& wanted);
+
 // The five data files: the item master, sales, purchases, suppliers, ledger.
 const std::vector<DataFileKind>& data_file_kinds();
 

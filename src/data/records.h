@@ -64,6 +64,8 @@ struct LedgerRecord {
 struct TextField {
   std::size_t offset, width;
 };
+// No field at all: a file without a text index.
+inline constexpr TextField kNoText{0, 0};
 struct DoubleField {
   std::size_t offset;
 };
@@ -88,7 +90,8 @@ struct ImageSpec {
   ItemRecord Record::*member;
 };
 
-// The layout of each record type: its length, key and named fields in
+// The layout of each record type: its length, key, the text its file keeps
+// a text index of (for finding records by words), and named fields in
 // offset order, and any item images after them. Bytes not covered by a field
 // or an image are reserved: in a new record they are blank, but for a
 // reserved number at the end of purchases and sales, from
@@ -104,6 +107,7 @@ struct Layout<ItemRecord> {
   static constexpr std::size_t key_length = 12;
   static constexpr bool duplicates = false;
   static constexpr std::size_t reserved_number = length;
+  static constexpr TextField indexed_text = {12, 25};  // description
   static std::span<const FieldSpec<ItemRecord>> fields();
 };
 template <>
@@ -113,6 +117,7 @@ struct Layout<PurchaseRecord> {
   static constexpr std::size_t key_length = 12;
   static constexpr bool duplicates = true;
   static constexpr std::size_t reserved_number = 77;
+  static constexpr TextField indexed_text = kNoText;
   static std::span<const FieldSpec<PurchaseRecord>> fields();
 };
 template <>
@@ -122,6 +127,7 @@ struct Layout<SaleRecord> {
   static constexpr std::size_t key_length = 12;
   static constexpr bool duplicates = true;
   static constexpr std::size_t reserved_number = 81;
+  static constexpr TextField indexed_text = kNoText;
   static std::span<const FieldSpec<SaleRecord>> fields();
 };
 template <>
@@ -131,6 +137,7 @@ struct Layout<SupplierRecord> {
   static constexpr std::size_t key_length = 5;
   static constexpr bool duplicates = false;
   static constexpr std::size_t reserved_number = length;
+  static constexpr TextField indexed_text = {5, 30};  // name
   static std::span<const FieldSpec<SupplierRecord>> fields();
 };
 // The key is the item number and the sequence number together, so that an
@@ -142,6 +149,7 @@ struct Layout<LedgerRecord> {
   static constexpr std::size_t key_length = 24;
   static constexpr bool duplicates = false;
   static constexpr std::size_t reserved_number = length;
+  static constexpr TextField indexed_text = kNoText;
   static std::span<const FieldSpec<LedgerRecord>> fields();
   static std::span<const ImageSpec<LedgerRecord>> images();
 };

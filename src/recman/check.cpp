@@ -4,6 +4,7 @@
 
 #include "recman/data_file_format.h"
 #include "recman/sqlite_support.h"
+#include "recman/text_search.h"
 
 namespace inv::recman {
 namespace {
@@ -109,6 +110,53 @@ void check_records(sqlite3* db, const FileDefinition& definition, FileReport& re
   }
 }
 
+// The text index against the records: its own structure, then one entry
+// for every record, holding the record's text and key, and no other entry.
+void check_text_index(sqlite3* db, const FileDefinition& definition, Faults& faults) {
+  const auto fail = [&](const char* what) { faults.add(std::string("text index: ") + what + sqlite3_errmsg(db)); };
+  if (execute(db, "INSERT INTO records_text(records_text) VALUES('integrity-check')") != SQLITE_OK) {
+    fail("damaged: ");
+  }
+  int result = SQLITE_OK;
+  Statement entries = prepare(db,
+                              "SELECT r.seq, r.data, t.text, t.rowid, t.key FROM records r "
+                              "LEFT JOIN records_text t ON t.rowid = r.seq ORDER BY r.seq",
+                              result);
+  if (!entries) return fail("");
+  {
+    Running row(entries.get());
+    while ((result = row.step()) == SQLITE_ROW) {
+      const std::string which = "text index: record " + std::to_string(row.integer(0));
+      const auto data = row.blob(1);
+      // Records of the wrong length are reported with the records.
+      if (data.size() != static_cast<std::size_t>(definition.record_length)) continue;
+      if (row.type(3) == SQLITE_NULL) {
+        faults.add(which + " is missing");
+        continue;
+      }
+      const auto key = data.subspan(static_cast<std::size_t>(definition.key_offset),
+                                    static_cast<std::size_t>(definition.key_length));
+      const auto indexed_key = row.blob(4);
+      if (row.type(4) != SQLITE_BLOB || !std::equal(key.begin(), key.end(), indexed_key.begin(), indexed_key.end())) {
+        faults.add(which + " is indexed under another key");
+      }
+      const std::string text = indexed_text(definition, data);
+      if (row.type(2) != SQLITE_TEXT || row.text(2) != text) {
+        faults.add(which + " is indexed as \"" + std::string(row.text(2)) + "\" where it holds \"" + text + "\"");
+      }
+    }
+  }
+  if (result != SQLITE_DONE) return fail("");
+  Statement orphans =
+      prepare(db, "SELECT rowid FROM records_text WHERE rowid NOT IN (SELECT seq FROM records) ORDER BY rowid", result);
+  if (!orphans) return fail("");
+  Running row(orphans.get());
+  while ((result = row.step()) == SQLITE_ROW) {
+    faults.add("text index: entry " + std::to_string(row.integer(0)) + " has no record");
+  }
+  if (result != SQLITE_DONE) fail("");
+}
+
 }  // namespace
 
 FileReport check_data_file(const std::string& path, const CheckProgress& progress) {
@@ -127,6 +175,10 @@ FileReport check_data_file(const std::string& path, const CheckProgress& progres
   if (progress) progress("store", -1, -1);
   check_store(db.get(), faults);
   if (report.status == kOk) check_records(db.get(), report.definition, report, faults, progress);
+  if (report.status == kOk && report.definition.text_length > 0) {
+    if (progress) progress("text index", -1, -1);
+    check_text_index(db.get(), report.definition, faults);
+  }
   faults.finish();
   return report;
 }

@@ -25,7 +25,7 @@ struct FileReport {
 
 // Told how far a check has come: first the store's own check, which gives
 // no count (done and total are -1), then the records gone through out of
-// all of them.
+// all of them, then the text index (no count either) when the file has one.
 using CheckProgress = std::function<void(std::string_view stage, std::int64_t done, std::int64_t total)>;
 
 FileReport check_data_file(const std::string& path, const CheckProgress& progress = {});

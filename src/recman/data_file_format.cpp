@@ -24,6 +24,11 @@ constexpr std::string_view kRecordsTable =
     "CREATE TABLE records(seq INTEGER PRIMARY KEY AUTOINCREMENT, key BLOB NOT NULL, data BLOB NOT NULL) STRICT";
 constexpr std::string_view kUniqueIndex = "CREATE UNIQUE INDEX records_key ON records(key)";
 constexpr std::string_view kDuplicatesIndex = "CREATE INDEX records_key ON records(key, seq)";
+// The text index, as "CREATE TABLE " or "CREATE VIRTUAL TABLE " and these.
+constexpr std::string_view kTextIndexTable =
+    "text_index(text_offset INTEGER NOT NULL, text_length INTEGER NOT NULL) STRICT";
+constexpr std::string_view kTextTable =
+    "records_text USING fts5(text, key UNINDEXED, tokenize='trigram case_sensitive 1', detail=none, columnsize=0)";
 
 constexpr std::size_t kHeaderSize = 100;
 constexpr std::array<std::uint8_t, 16> kMagic = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
@@ -88,11 +93,51 @@ Status status_of_read_error(int result) {
   }
 }
 
+// The objects a text index adds to a file, as sqlite_schema lists them.
+std::set<std::tuple<std::string, std::string, std::string, std::string>> text_index_objects() {
+  const auto shadow = [](const char* suffix, const char* columns) {
+    const std::string name = std::string("records_text_") + suffix;
+    return std::tuple<std::string, std::string, std::string, std::string>{"table", name, name,
+                                                                          "CREATE TABLE '" + name + "'" + columns};
+  };
+  return {
+      {"table", "text_index", "text_index", "CREATE TABLE " + std::string(kTextIndexTable)},
+      {"table", "records_text", "records_text", "CREATE VIRTUAL TABLE " + std::string(kTextTable)},
+      shadow("data", "(id INTEGER PRIMARY KEY, block BLOB)"),
+      shadow("idx", "(segid, term, pgno, PRIMARY KEY(segid, term)) WITHOUT ROWID"),
+      shadow("content", "(id INTEGER PRIMARY KEY, c0, c1)"),
+      shadow("config", "(k PRIMARY KEY, v) WITHOUT ROWID"),
+  };
+}
+
+// Reads the one row of text_index into the definition's text stretch.
+Status read_text_stretch(sqlite3* db, const std::string& prefix, FileDefinition& definition) {
+  int result = SQLITE_OK;
+  Statement read = prepare(db, "SELECT text_offset, text_length FROM " + prefix + "text_index", result);
+  if (!read) return status_of_read_error(result);
+  Running row(read.get());
+  result = row.step();
+  if (result != SQLITE_ROW) return result == SQLITE_DONE ? kNotADataFile : status_of_read_error(result);
+  if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_INTEGER) return kNotADataFile;
+  const std::int64_t offset = row.integer(0);
+  const std::int64_t length = row.integer(1);
+  if (offset < 0 || length < 1 || offset + length > definition.record_length) return kNotADataFile;
+  definition.text_offset = static_cast<int>(offset);
+  definition.text_length = static_cast<int>(length);
+  result = row.step();
+  if (result == SQLITE_ROW) return kNotADataFile;  // one stretch only
+  return result == SQLITE_DONE ? kOk : status_of_read_error(result);
+}
+
 }  // namespace
 
 bool sound_definition(const FileDefinition& d) {
+  const bool sound_text =
+      (d.text_offset == 0 && d.text_length == 0) ||
+      (d.text_length >= 1 && d.text_offset >= 0 && d.text_offset <= d.record_length - d.text_length);
   return d.record_length >= 1 && d.record_length <= kLongestRecord && d.key_length >= 1 &&
-         d.key_length <= kLongestKey && d.key_offset >= 0 && d.key_offset <= d.record_length - d.key_length;
+         d.key_length <= kLongestKey && d.key_offset >= 0 && d.key_offset <= d.record_length - d.key_length &&
+         sound_text;
 }
 
 Status probe_data_file(const std::string& path) {
@@ -162,25 +207,40 @@ Status read_schema_definition(sqlite3* db, const std::string& schema, FileDefini
   }
   if (!sound_definition(found)) return kNotADataFile;
 
-  Statement objects = prepare(db, "SELECT type, name, tbl_name, sql FROM " + prefix + "sqlite_schema", result);
-  if (!objects) return status_of_read_error(result);
   using Object = std::tuple<std::string, std::string, std::string, std::string>;
-  const std::set<Object> expected = {
+  std::set<Object> present;
+  {
+    Statement objects = prepare(db, "SELECT type, name, tbl_name, sql FROM " + prefix + "sqlite_schema", result);
+    if (!objects) return status_of_read_error(result);
+    Running row(objects.get());
+    while ((result = row.step()) == SQLITE_ROW) {
+      present.emplace(row.text(0), row.text(1), row.text(2), row.text(3));
+    }
+    if (result != SQLITE_DONE) return status_of_read_error(result);
+  }
+  std::set<Object> expected = {
       {"table", "definition", "definition", std::string(kDefinitionTable)},
       {"table", "records", "records", std::string(kRecordsTable)},
       {"table", "sqlite_sequence", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
       {"index", "records_key", "records", std::string(found.duplicates ? kDuplicatesIndex : kUniqueIndex)},
   };
-  std::set<Object> present;
-  Running row(objects.get());
-  while ((result = row.step()) == SQLITE_ROW) {
-    present.emplace(row.text(0), row.text(1), row.text(2), row.text(3));
+  if (present.count({"table", "text_index", "text_index", "CREATE TABLE " + std::string(kTextIndexTable)}) == 1) {
+    if (const Status status = read_text_stretch(db, prefix, found); status != kOk) return status;
+    expected.merge(text_index_objects());
   }
-  if (result != SQLITE_DONE) return status_of_read_error(result);
   if (present != expected) return kNotADataFile;
 
   definition = found;
   return kOk;
+}
+
+int create_text_index(sqlite3* db, const std::string& schema, const FileDefinition& definition) {
+  const std::string prefix = quoted(schema) + ".";
+  const std::string sql = "CREATE TABLE " + prefix + std::string(kTextIndexTable) + ";\nINSERT INTO " + prefix +
+                          "text_index VALUES(" + std::to_string(definition.text_offset) + ", " +
+                          std::to_string(definition.text_length) + ");\nCREATE VIRTUAL TABLE " + prefix +
+                          std::string(kTextTable) + ";";
+  return execute(db, sql.c_str());
 }
 
 namespace {
@@ -204,8 +264,10 @@ void write_empty_tables(const std::string& path, const FileDefinition& definitio
                           std::to_string(definition.record_length) + ", " + std::to_string(definition.key_offset) +
                           ", " + std::to_string(definition.key_length) + ", " + (definition.duplicates ? "1" : "0") +
                           ", " + std::to_string(kFormatVersion) + ");\n" + std::string(kRecordsTable) + ";\n" +
-                          std::string(definition.duplicates ? kDuplicatesIndex : kUniqueIndex) + ";\nCOMMIT;";
+                          std::string(definition.duplicates ? kDuplicatesIndex : kUniqueIndex) + ";";
   result = execute(db.get(), sql.c_str());
+  if (result == SQLITE_OK && definition.text_length > 0) result = create_text_index(db.get(), "main", definition);
+  if (result == SQLITE_OK) result = execute(db.get(), "COMMIT");
   if (result != SQLITE_OK) {
     const platform::FailureCode code = failure_code_of(db.get(), result, path, "main");
     const std::string message = sqlite3_errmsg(db.get());

@@ -20,6 +20,32 @@
 //
 // Records are visited in (key, seq) order. Keys are BLOBs, which compare as
 // unsigned bytes, so the order is byte-wise whatever the characters.
+//
+// A file may hold a text index as well (the item master and the supplier
+// file do); files made before it existed lack it until the program opens
+// them and builds it. With the index the file holds these objects too:
+//
+//   CREATE TABLE text_index(text_offset INTEGER NOT NULL, text_length INTEGER NOT NULL) STRICT
+//     One row: the stretch of every record that is indexed, text_length
+//     bytes from text_offset (the item's description, the supplier's name).
+//
+//   CREATE VIRTUAL TABLE records_text USING fts5(text, key UNINDEXED,
+//       tokenize='trigram case_sensitive 1', detail=none, columnsize=0)
+//     One row per record, its rowid the record's seq: text is the record's
+//     stretch folded as text_search.h says (capitals, one UTF-8 character a
+//     byte), key a copy of the record's key. It indexes every three
+//     characters that follow each other, not where they stand, so the texts
+//     it finds are checked for the whole words; the keys put the records
+//     found in key order without reading them. SQLite keeps it in the shadow
+//     tables records_text_data, records_text_idx, records_text_content (id,
+//     c0 the text, c1 the key: read straight for the records found, and
+//     searched through for words too short for trigrams) and
+//     records_text_config.
+//
+// Every Insert, Update and Delete of a record writes its index row in the
+// same transaction. Readers of older versions refuse a file with the index
+// (its objects are not the ones they know), so none of them can change
+// records behind its back.
 #pragma once
 
 #include <sqlite3.h>
@@ -48,6 +74,11 @@ Status probe_data_file(const std::string& path);
 
 // Reads the definition of the data file attached to db as `schema` and checks
 // that the file holds exactly our tables: kOk, kNotADataFile or kIoError.
+// Fills in the text stretch too, 0 and 0 when the file has no index.
 Status read_schema_definition(sqlite3* db, const std::string& schema, FileDefinition& definition);
+
+// Adds the empty text index over the definition's text stretch to the file
+// attached as `schema`, inside the caller's transaction; SQLite's result.
+int create_text_index(sqlite3* db, const std::string& schema, const FileDefinition& definition);
 
 }  // namespace inv::recman

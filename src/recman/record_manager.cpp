@@ -9,6 +9,7 @@
 
 #include "recman/sqlite_store.h"
 #include "recman/store.h"
+#include "recman/text_search.h"
 
 namespace inv::recman {
 
@@ -200,6 +201,9 @@ class RecordManager::Impl {
     }
   };
 
+  Status search(std::span<const std::uint8_t> block, const Search& search, std::vector<std::uint8_t>& records);
+  Status index_text(std::span<const std::uint8_t> block, int offset, int length);
+
  private:
   Status dispatch(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
                   std::span<std::uint8_t> key, int key_number);
@@ -311,6 +315,35 @@ class FoundRecord final : public RowSink {
  private:
   Cursor& cursor_;
   std::span<std::uint8_t> data_;
+};
+
+// Appends the records a search finds, up to its limit. Each is checked
+// against the words once more, so that a store whose index finds too much
+// still hands out only records that hold every word.
+class FoundRecords final : public RowSink {
+ public:
+  FoundRecords(const OpenFile& file, const Search& search, std::vector<std::uint8_t>& records)
+      : file_(file),
+        definition_(file.stored->definition()),
+        words_(fold_words(search.words)),
+        limit_(search.limit),
+        records_(records) {}
+  bool take(std::int64_t, Bytes key, Bytes record) override {
+    damaged = !file_.fits(key, record);
+    if (damaged) return false;
+    if (!words_.empty() && !contains_every(indexed_text(definition_, record), words_)) return true;
+    records_.insert(records_.end(), record.begin(), record.end());
+    return ++taken_ < limit_;
+  }
+  bool damaged = false;
+
+ private:
+  const OpenFile& file_;
+  const FileDefinition& definition_;
+  std::vector<std::string> words_;
+  std::size_t limit_;
+  std::size_t taken_ = 0;
+  std::vector<std::uint8_t>& records_;
 };
 
 // Appends the records a read ahead finds to the cursor's rows.
@@ -565,6 +598,37 @@ Status RecordManager::Impl::get_next(Cursor& cursor, std::span<std::uint8_t> dat
   return kOk;
 }
 
+Status RecordManager::Impl::search(std::span<const std::uint8_t> block, const Search& search,
+                                   std::vector<std::uint8_t>& records) {
+  if (stopped_) return kNotLoaded;
+  if (block.size() < kPositionBlockSize) return kShortPositionBlock;
+  Cursor* cursor = cursor_of(block);
+  if (cursor == nullptr) return kFileNotOpen;
+  const CallOver over{*store_, waits_};
+  const OpenFile& file = *cursor->file;
+  const bool by_words = !fold_words(search.words).empty();
+  if (by_words && file.stored->definition().text_length == 0) return kInvalidOperation;
+  if (search.limit == 0) return kOk;
+  const std::size_t size_before = records.size();
+  FoundRecords found(file, search, records);
+  const Status status = file.stored->search(search, found);
+  if (status == kOk && !found.damaged) return kOk;
+  records.resize(size_before);
+  return status != kOk ? status : kIoError;
+}
+
+Status RecordManager::Impl::index_text(std::span<const std::uint8_t> block, int offset, int length) {
+  if (stopped_) return kNotLoaded;
+  if (block.size() < kPositionBlockSize) return kShortPositionBlock;
+  Cursor* cursor = cursor_of(block);
+  if (cursor == nullptr) return kFileNotOpen;
+  const CallOver over{*store_, waits_};
+  OpenFile& file = *cursor->file;
+  const Status status = written([&] { return file.stored->index_text(offset, length); });
+  file.definition = file.stored->definition();
+  return status;
+}
+
 Status RecordManager::Impl::end_transaction() {
   const Status status = written([&] { return store_->commit(); });
   // A commit that could not be had has been undone.
@@ -602,6 +666,15 @@ Status RecordManager::count(std::span<const std::uint8_t> position_block, std::s
 }
 
 Status RecordManager::back_up(const std::string& directory) { return impl_->back_up(directory); }
+
+Status RecordManager::search(std::span<const std::uint8_t> position_block, const Search& search,
+                             std::vector<std::uint8_t>& records) {
+  return impl_->search(position_block, search, records);
+}
+
+Status RecordManager::index_text(std::span<const std::uint8_t> position_block, int offset, int length) {
+  return impl_->index_text(position_block, offset, length);
+}
 
 Status RecordManager::call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,
                            std::uint16_t& data_length, std::span<std::uint8_t> key_buffer, int key_number) {

@@ -9,6 +9,12 @@
 // commits as a set. A write that fails for a disk reason (disk full, I/O
 // error, a read-only or write-protected file) throws platform::Failure with
 // its code instead of returning a status: nothing may be lost in silence.
+//
+// A file may also keep a text index over one stretch of every record (the
+// description of an item, the name of a supplier): Search then reads the
+// records whose text holds every word asked for, in key order. The index is
+// written in the same transaction as the record it follows, so no reader
+// ever sees a record without its index entry or an entry without its record.
 #pragma once
 
 #include <chrono>
@@ -17,6 +23,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -65,6 +72,7 @@ enum class Status : int {
   kShortPositionBlock = 23,
   kNotADataFile = 30,
   kTransactionError = 37,
+  kAccessDenied = 46,  // a change the file does not allow: it is read-only
   kFileExists = 59,
   kFileLocked = 85,  // another process held the lock past the wait
 };
@@ -83,6 +91,21 @@ struct FileDefinition {
   int key_offset = 0;
   int key_length = 0;
   bool duplicates = false;
+  // The stretch of every record a text index covers; no index when the
+  // length is 0.
+  int text_offset = 0;
+  int text_length = 0;
+};
+
+// What a Search reads: records in key order from a key on, at most `limit`
+// of them, only those whose indexed text contains every word when words are
+// given (case aside, anywhere in the text, in any order: text_search.h).
+struct Search {
+  std::vector<std::uint8_t> from;  // a key; empty: from the first record (the last, backward)
+  bool after = false;              // leave out a record whose key is `from` itself
+  bool backward = false;           // descending key order
+  std::vector<std::string> words;
+  std::size_t limit = 0;
 };
 
 class Store;
@@ -169,6 +192,24 @@ class RecordManager {
   // handling and the file with the reason ("MQINVMAS.DAT: database disk
   // image is malformed").
   const platform::Failure& last_failure() const;
+
+  // Reads the records `search` asks for from the file open in the position
+  // block, appending their bytes one record after another to `records`.
+  // The block keeps its position and current record. The records are read
+  // at one moment, as one transaction sees them. Words need a text stretch
+  // (index_text, or one the file was made with): kInvalidOperation without.
+  // Returns kOk, also when no record fits; kFileNotOpen; kIoError.
+  Status search(std::span<const std::uint8_t> position_block, const Search& search, std::vector<std::uint8_t>& records);
+
+  // Makes sure the file open in the position block has a text index over
+  // `length` bytes at `offset` of every record, building it from the
+  // records when the file has none (a file made before text indexes
+  // existed). kInvalidOperation when the file has an index over other bytes
+  // or the stretch does not fit the record; kTransactionError inside a
+  // transaction; kAccessDenied when the file may not be changed, in which
+  // case Search still looks for words in its records, only slower. A disk
+  // failure while it is built throws, and leaves the file as it was.
+  Status index_text(std::span<const std::uint8_t> position_block, int offset, int length);
 
  private:
   class Impl;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/failure.h"
@@ -9,32 +11,11 @@
 #include "recman/data_file_format.h"
 #include "recman/file_copy.h"
 #include "recman/sqlite_support.h"
+#include "recman/text_index.h"
+#include "recman/text_search.h"
 
 namespace inv::recman {
 namespace {
-
-// A statement prepared when it is first run. Preparing costs more than
-// opening a file, and a run uses few of each file's statements.
-class LazyStatement {
- public:
-  void define(sqlite3* db, std::string sql) {
-    db_ = db;
-    sql_ = std::move(sql);
-  }
-  // Null when it cannot be prepared; SQLite then refuses to step it.
-  sqlite3_stmt* get() const {
-    if (!statement_ && db_ != nullptr) {
-      int result = SQLITE_OK;
-      statement_ = prepare(db_, sql_, result);
-    }
-    return statement_.get();
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::string sql_;
-  mutable Statement statement_;
-};
 
 // Hands a (seq, key, data) row to the sink; a column that is not a BLOB
 // comes as no bytes.
@@ -67,12 +48,20 @@ class SqliteFile final : public StoredFile {
   Status insert(Bytes key, Bytes record, std::int64_t& seq) override;
   Status update(std::int64_t seq, Bytes record) override;
   Status remove(std::int64_t seq) override;
+  Status search(const Search& search, RowSink& sink) override;
+  Status index_text(int offset, int length) override;
   Status count(std::int64_t& records) override;
   Status count(Bytes low, Bytes high, std::int64_t& records) override;
   Status give_back_free_pages() override;
 
   // Reads the definition and prepares the statements: a status.
   Status configure();
+  // What was learnt by searching may no longer hold: a transaction was
+  // undone.
+  void forget_searches() {
+    ++writes_;
+    if (index_) index_->forget();
+  }
 
   std::string schema;
   std::string name;  // as it was first opened by
@@ -82,16 +71,29 @@ class SqliteFile final : public StoredFile {
   bool in_use = false;  // a position block of the record manager has it open
 
  private:
-  // Runs an Update or Delete of one record, bound by bind: kOk, or
-  // kNoCurrentRecord when the record is gone.
-  template <class Bind>
-  Status change(sqlite3_stmt* statement, Bind bind);
   // The status of a read SQLite refused, its failure kept by the store.
   Status read_failed(int result);
+  // Runs an Update or Delete of one record, bound by bind, and its change
+  // of the text index: kOk, or kNoCurrentRecord when the record is gone.
+  template <class Bind, class Index>
+  Status change(sqlite3_stmt* statement, Bind bind, Index index);
+  // A record and its index row are written as one: inside the caller's
+  // transaction, or else in one of their own that begin_write starts (true
+  // when it did) and finish_write commits.
+  bool begin_write();
+  void finish_write(bool own);
+  // Gives sink the records in key order from where `search` says, those
+  // that hold every word, reading at most `most_read` of them when words
+  // are asked for; `complete` tells whether that was every record there is
+  // to read or all the search asks for.
+  Status read_in_order(const Search& search, std::span<const std::string> words, std::size_t most_read, RowSink& sink,
+                       bool* complete = nullptr);
+  Status build_text_index(const FileDefinition& wanted);
 
   SqliteStore& store_;
   sqlite3* db_;
   FileDefinition definition_;
+  std::uint64_t writes_ = 0;  // changes made to the file through this connection
   // Prepared at open, which proves the records table has the shape the
   // others need.
   Statement get_first_;
@@ -99,6 +101,12 @@ class SqliteFile final : public StoredFile {
   LazyStatement next_same_key_, next_greater_key_;
   LazyStatement insert_, update_, remove_;
   LazyStatement count_all_, count_range_;
+  // A search's reads in key order: from a key on, after it, back from it, before it.
+  LazyStatement from_key_, after_key_, back_from_key_, before_key_;
+  // Kept beside the records when the file has a text index. A file that may
+  // not be changed can have a text stretch (definition_.text_length) and no
+  // index: its records are then read to search them.
+  std::unique_ptr<TextIndex> index_;
 };
 
 class SqliteStore final : public Store {
@@ -191,6 +199,11 @@ Status SqliteFile::configure() {
   remove_.define(db_, "DELETE FROM " + records + " WHERE seq = ?1");
   count_all_.define(db_, "SELECT count(*) FROM " + records);
   count_range_.define(db_, "SELECT count(*) FROM " + records + " WHERE key >= ?1 AND key <= ?2");
+  from_key_.define(db_, select + " WHERE key >= ?1" + order + " LIMIT ?2");
+  after_key_.define(db_, select + " WHERE key > ?1" + order + " LIMIT ?2");
+  back_from_key_.define(db_, select + " WHERE key <= ?1" + reverse + " LIMIT ?2");
+  before_key_.define(db_, select + " WHERE key < ?1" + reverse + " LIMIT ?2");
+  if (definition_.text_length > 0) index_ = std::make_unique<TextIndex>(db_, schema, definition_);
   return kOk;
 }
 
@@ -262,7 +275,20 @@ Status SqliteFile::read_after(Bytes key, std::int64_t seq, std::size_t count, Ro
   return kOk;
 }
 
+bool SqliteFile::begin_write() {
+  ++writes_;
+  if (!index_ || store_.in_transaction()) return false;
+  if (const int result = execute(db_, "BEGIN IMMEDIATE"); result != SQLITE_OK) store_.fail_write(this, result);
+  return true;
+}
+
+void SqliteFile::finish_write(bool own) {
+  if (!own) return;
+  if (const int result = execute(db_, "COMMIT"); result != SQLITE_OK) store_.fail_write(this, result);
+}
+
 Status SqliteFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
+  const bool own = begin_write();
   int result = SQLITE_OK;
   {
     Running row(insert_.get());
@@ -270,14 +296,22 @@ Status SqliteFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
     row.bind(2, record);
     result = row.step();
   }
-  if (result == SQLITE_CONSTRAINT_UNIQUE) return kDuplicateKey;
+  if (result == SQLITE_CONSTRAINT_UNIQUE) {
+    if (own) execute(db_, "ROLLBACK");
+    return kDuplicateKey;
+  }
   if (result != SQLITE_DONE) store_.fail_write(this, result);
   seq = sqlite3_last_insert_rowid(db_);
+  if (index_) {
+    if (result = index_->add(seq, key, record); result != SQLITE_DONE) store_.fail_write(this, result);
+  }
+  finish_write(own);
   return kOk;
 }
 
-template <class Bind>
-Status SqliteFile::change(sqlite3_stmt* statement, Bind bind) {
+template <class Bind, class Index>
+Status SqliteFile::change(sqlite3_stmt* statement, Bind bind, Index index) {
+  const bool own = begin_write();
   int result = SQLITE_OK;
   int changed = 0;
   {
@@ -287,19 +321,27 @@ Status SqliteFile::change(sqlite3_stmt* statement, Bind bind) {
     changed = sqlite3_changes(db_);
   }
   if (result != SQLITE_DONE) store_.fail_write(this, result);
+  if (index_ && changed != 0) {
+    if (result = index(); result != SQLITE_DONE) store_.fail_write(this, result);
+  }
+  finish_write(own);
   // Deleted meanwhile through another position block.
   return changed == 0 ? kNoCurrentRecord : kOk;
 }
 
 Status SqliteFile::update(std::int64_t seq, Bytes record) {
-  return change(update_.get(), [&](Running& row) {
-    row.bind(1, record);
-    row.bind(2, seq);
-  });
+  return change(
+      update_.get(),
+      [&](Running& row) {
+        row.bind(1, record);
+        row.bind(2, seq);
+      },
+      [&] { return index_->change(seq, record); });
 }
 
 Status SqliteFile::remove(std::int64_t seq) {
-  return change(remove_.get(), [&](Running& row) { row.bind(1, seq); });
+  return change(
+      remove_.get(), [&](Running& row) { row.bind(1, seq); }, [&] { return index_->remove(seq); });
 }
 
 namespace {
@@ -348,6 +390,166 @@ Status SqliteFile::count(Bytes low, Bytes high, std::int64_t& records) {
   row.bind(2, high);
   const int result = counted(row, records);
   return result == SQLITE_OK ? kOk : read_failed(result);
+}
+
+namespace {
+
+// A search's read transaction: a savepoint, which starts one outside a
+// transaction and nests inside the caller's.
+class ReadScope {
+ public:
+  explicit ReadScope(sqlite3* db) : db_(db), begun_(execute(db, "SAVEPOINT search") == SQLITE_OK) {}
+  ~ReadScope() {
+    if (begun_ && execute(db_, "RELEASE search") != SQLITE_OK) {
+      execute(db_, "ROLLBACK TO search");
+      execute(db_, "RELEASE search");
+    }
+  }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+  bool begun() const { return begun_; }
+
+ private:
+  sqlite3* db_;
+  bool begun_;
+};
+
+// Rows held back until it is known whether they are handed on.
+class KeptRows final : public RowSink {
+ public:
+  bool take(std::int64_t seq, Bytes key, Bytes record) override {
+    rows_.push_back({seq, {key.begin(), key.end()}, {record.begin(), record.end()}});
+    return true;
+  }
+  void hand_to(RowSink& sink) const {
+    for (const auto& row : rows_) {
+      if (!sink.take(row.seq, row.key, row.record)) return;
+    }
+  }
+
+ private:
+  struct Row {
+    std::int64_t seq;
+    std::vector<std::uint8_t> key, record;
+  };
+  std::vector<Row> rows_;
+};
+
+// Words too short for the index are mostly common: the records in key order
+// are looked through for them first, this many at most, before every
+// indexed text is.
+constexpr std::size_t kShortWordsReadInOrder = 2000;
+
+bool long_enough_for_index(const std::string& word) { return characters_of(word) >= kShortestIndexedWord; }
+
+}  // namespace
+
+Status SqliteFile::search(const Search& search, RowSink& sink) {
+  const std::vector<std::string> words = fold_words(search.words);
+  if (!words.empty() && definition_.text_length == 0) return kInvalidOperation;
+  ReadScope scope(db_);
+  if (!scope.begun()) return kIoError;
+  if (words.empty() || !index_) return read_in_order(search, words, SIZE_MAX, sink);
+  if (std::none_of(words.begin(), words.end(), long_enough_for_index) && !index_->remembers(words, writes_)) {
+    KeptRows kept;
+    bool complete = false;
+    if (const Status status = read_in_order(search, words, kShortWordsReadInOrder, kept, &complete); status != kOk) {
+      return status;
+    }
+    if (complete) {
+      kept.hand_to(sink);
+      return kOk;
+    }
+  }
+  return index_->find(search, words, writes_, sink);
+}
+
+Status SqliteFile::read_in_order(const Search& search, std::span<const std::string> words, std::size_t most_read,
+                                 RowSink& sink, bool* complete) {
+  const LazyStatement& statement =
+      search.backward ? (search.after ? before_key_ : back_from_key_) : (search.after ? after_key_ : from_key_);
+  std::vector<std::uint8_t> from = search.from;
+  // Backward from nowhere in particular: from past the greatest key there can be.
+  if (search.backward && from.empty()) from.assign(static_cast<std::size_t>(definition_.key_length) + 1, 0xFF);
+  const std::size_t most = words.empty() ? search.limit : most_read;
+  Running row(statement.get());
+  row.bind(1, from);
+  row.bind(2, static_cast<std::int64_t>(std::min<std::size_t>(most, INT64_MAX)));
+  std::size_t found = 0;
+  std::size_t read = 0;
+  for (; found < search.limit; ++read) {
+    const int result = row.step();
+    if (result == SQLITE_DONE) break;
+    if (result != SQLITE_ROW) return kIoError;
+    const Bytes key = row.type(1) == SQLITE_BLOB ? row.blob(1) : Bytes{};
+    const Bytes record = row.type(2) == SQLITE_BLOB ? row.blob(2) : Bytes{};
+    // A damaged record goes to the sink, which refuses it, unread.
+    const bool whole = record.size() == static_cast<std::size_t>(definition_.record_length);
+    if (whole && !words.empty() && !contains_every(indexed_text(definition_, record), words)) continue;
+    ++found;
+    if (!sink.take(row.integer(0), key, record)) break;
+  }
+  // Enough found, or every record there is read.
+  if (complete != nullptr) *complete = found == search.limit || read < most_read;
+  return kOk;
+}
+
+Status SqliteFile::index_text(int offset, int length) {
+  FileDefinition wanted = definition_;
+  wanted.text_offset = offset;
+  wanted.text_length = length;
+  if (length < 1 || !sound_definition(wanted)) return kInvalidOperation;
+  if (definition_.text_length > 0) {
+    const bool same = definition_.text_offset == offset && definition_.text_length == length;
+    return same ? (index_ ? kOk : kAccessDenied) : kInvalidOperation;
+  }
+  if (store_.in_transaction()) return kTransactionError;
+  return build_text_index(wanted);
+}
+
+Status SqliteFile::build_text_index(const FileDefinition& wanted) {
+  const auto read_only = [](int result) { return (result & 0xff) == SQLITE_READONLY; };
+  const auto without_index = [&] {
+    definition_ = wanted;
+    return kAccessDenied;
+  };
+  if (sqlite3_db_readonly(db_, schema.c_str()) == 1) return without_index();
+  int result = execute(db_, "BEGIN IMMEDIATE");
+  if (read_only(result)) return without_index();
+  if (result != SQLITE_OK) store_.fail_write(this, result);
+  // Another station may have built it since this one opened the file.
+  FileDefinition now;
+  if (const Status status = read_schema_definition(db_, schema, now); status != kOk) {
+    execute(db_, "ROLLBACK");
+    return status;
+  }
+  if (now.text_length == 0) {
+    now = wanted;
+    result = create_text_index(db_, schema, now);
+    TextIndex index(db_, schema, now);
+    if (result == SQLITE_OK) {
+      Running row(from_key_.get());
+      row.bind(1, Bytes{});
+      row.bind(2, std::int64_t{-1});
+      while ((result = row.step()) == SQLITE_ROW) {
+        // A damaged record cannot be indexed; invdata check reports both.
+        if (row.type(2) != SQLITE_BLOB || row.blob(2).size() != static_cast<std::size_t>(now.record_length)) continue;
+        if (result = index.add(row.integer(0), row.blob(1), row.blob(2)); result != SQLITE_DONE) break;
+      }
+      if (result == SQLITE_DONE) result = SQLITE_OK;
+    }
+    if (read_only(result)) {
+      execute(db_, "ROLLBACK");
+      return without_index();
+    }
+    if (result != SQLITE_OK) store_.fail_write(this, result);
+  }
+  if (result = execute(db_, "COMMIT"); result != SQLITE_OK) store_.fail_write(this, result);
+  if (now.text_offset != wanted.text_offset || now.text_length != wanted.text_length) return kInvalidOperation;
+  definition_ = now;
+  index_ = std::make_unique<TextIndex>(db_, schema, definition_);
+  ++writes_;
+  return kOk;
 }
 
 Status SqliteStore::open(const std::string& name, StoredFile*& file) {
@@ -484,9 +686,11 @@ void SqliteStore::fail_write(const SqliteFile* file, int result) {
   const std::string path = written.path;
   const platform::FailureCode code = failure_code_of(db_.get(), result, path, written.schema);
   const std::string message = path + ": " + refusal_reason(db_.get(), written.schema);
+  // A transaction that cannot be finished is undone in every file, the
+  // caller's as well as one a single write began for itself.
+  if (sqlite3_get_autocommit(db_.get()) == 0) execute(db_.get(), "ROLLBACK");
+  for (const auto& open_file : open_files_) open_file->forget_searches();
   if (in_transaction_) {
-    // A transaction that cannot be finished is undone in every file.
-    if (sqlite3_get_autocommit(db_.get()) == 0) execute(db_.get(), "ROLLBACK");
     in_transaction_ = false;
     release_unused();
   }
@@ -578,6 +782,7 @@ Status SqliteStore::commit() {
 Status SqliteStore::roll_back() {
   if (!in_transaction_) return kTransactionError;
   in_transaction_ = false;
+  for (const auto& open_file : open_files_) open_file->forget_searches();
   if (db_ && sqlite3_get_autocommit(db_.get()) == 0) {
     const int result = execute(db_.get(), "ROLLBACK");
     if (result != SQLITE_OK) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/failure.h"
 #include "recman/record_manager.h"
@@ -46,6 +47,29 @@ Connection open_connection(const std::string& path, int flags, int& result);
 
 // Prepares a statement kept for as long as its file is open.
 Statement prepare(sqlite3* db, std::string_view sql, int& result);
+
+// A statement prepared when it is first run. Preparing costs more than
+// opening a file, and a run uses few of each file's statements.
+class LazyStatement {
+ public:
+  void define(sqlite3* db, std::string sql) {
+    db_ = db;
+    sql_ = std::move(sql);
+  }
+  // Null when it cannot be prepared; SQLite then refuses to step it.
+  sqlite3_stmt* get() const {
+    if (!statement_ && db_ != nullptr) {
+      int result = SQLITE_OK;
+      statement_ = prepare(db_, sql_, result);
+    }
+    return statement_.get();
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string sql_;
+  mutable Statement statement_;
+};
 
 // Runs SQL that returns no rows; returns SQLite's result code.
 int execute(sqlite3* db, const char* sql);

@@ -9,6 +9,11 @@
 // that records with equal keys keep that order and a deleted record's place
 // stays a place to go on from.
 //
+// A file may keep a text index over one stretch of every record
+// (definition().text_offset and text_length): its store writes the index
+// with each record in the same transaction, and searches the records by the
+// words of their stretch as text_search.h says.
+//
 // A write that fails for a reason of the disk, the file or the server
 // throws platform::Failure with its code; inside a transaction the store has
 // undone the whole transaction before it throws. Reads return kIoError, or
@@ -65,6 +70,22 @@ class StoredFile {
   // kOk, or kNoCurrentRecord when no record has that sequence any more.
   virtual Status update(std::int64_t seq, Bytes record) = 0;
   virtual Status remove(std::int64_t seq) = 0;
+
+  // Gives sink the records `search` asks for, from the place and in the
+  // order it says, until the sink says stop: all of them, or with words
+  // only those whose stretch holds every word (the sink keeps the limit and
+  // checks the words once more). The records are read as one transaction
+  // sees them. kOk, or kIoError. Words are only asked of a file with a text
+  // stretch.
+  virtual Status search(const Search& search, RowSink& sink) = 0;
+
+  // Gives the file a text index over `length` bytes at `offset` of every
+  // record, built from its records, unless it has that one already: kOk;
+  // kInvalidOperation for another stretch or one that does not fit the
+  // record; kTransactionError inside a transaction; kAccessDenied when the
+  // file may not be changed, in which case it keeps the stretch without an
+  // index and searches by reading its records.
+  virtual Status index_text(int offset, int length) = 0;
 
   // How many records the file holds, all of them or those with keys from
   // low to high, both included: kOk or kIoError.

@@ -21,12 +21,15 @@ namespace {
 using ::testing::IsEmpty;
 
 constexpr FileDefinition kBig{2000, 0, 12, false};
+// The same with a text index, which every write keeps with its record.
+constexpr FileDefinition kBigIndexed{2000, 0, 12, false, 12, 100};
 constexpr int kRecordsBefore = 5;
 
 class WriteFailureTest : public RecmanTest {
  protected:
-  void SetUp() override {
-    make("ITEMS.DAT", kBig);
+  void SetUp() override { make_items(kBig); }
+  void make_items(const FileDefinition& definition) {
+    make("ITEMS.DAT", definition);
     RecordManager setup(files);
     Block items(setup, kBig);
     ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
@@ -42,10 +45,19 @@ class WriteFailureTest : public RecmanTest {
   }
 };
 
-class DiskFullTest : public WriteFailureTest, public ::testing::WithParamInterface<bool> {};
+struct DiskFullCase {
+  const char* name;
+  bool in_transaction;
+  bool indexed;
+};
+
+class DiskFullTest : public WriteFailureTest, public ::testing::WithParamInterface<DiskFullCase> {
+ protected:
+  void SetUp() override { make_items(GetParam().indexed ? kBigIndexed : kBig); }
+};
 
 TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
-  const bool in_transaction = GetParam();
+  const bool in_transaction = GetParam().in_transaction;
   struct stat status {};
   ASSERT_EQ(::stat(dir.file("ITEMS.DAT").c_str(), &status), 0);
   Signal report;
@@ -64,7 +76,8 @@ TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
     try {
       if (in_transaction) items.call(kBeginTransaction);
       for (; inserted < 3000; ++inserted) {
-        if (items.insert(make_record(kBig, "NEW" + std::to_string(inserted), "new")) != kOk) return 3;
+        const std::string text = "new " + std::string(100, static_cast<char>('A' + inserted % 26));
+        if (items.insert(make_record(kBig, "NEW" + std::to_string(inserted), text)) != kOk) return 3;
       }
       if (in_transaction) items.call(kEndTransaction);
     } catch (const platform::Failure& failure) {
@@ -87,8 +100,12 @@ TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
   EXPECT_EQ(items.insert(make_record(kBig, "AFTER")), kOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, DiskFullTest, ::testing::Bool(),
-                         [](const auto& test) { return test.param ? "InTransaction" : "Autocommitted"; });
+INSTANTIATE_TEST_SUITE_P(Writes, DiskFullTest,
+                         ::testing::Values(DiskFullCase{"Autocommitted", false, false},
+                                           DiskFullCase{"InTransaction", true, false},
+                                           DiskFullCase{"AutocommittedWithTextIndex", false, true},
+                                           DiskFullCase{"InTransactionWithTextIndex", true, true}),
+                         [](const auto& test) { return test.param.name; });
 
 struct ReadOnlyCase {
   const char* name;

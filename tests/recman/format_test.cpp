@@ -22,21 +22,13 @@ using ::testing::IsEmpty;
 
 bool same(const FileDefinition& a, const FileDefinition& b) {
   return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
-         a.duplicates == b.duplicates;
-}
-
-void run_sql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  const std::string message = sqlite3_errmsg(db);
-  sqlite3_close(db);
-  ASSERT_EQ(result, SQLITE_OK) << message;
+         a.duplicates == b.duplicates && a.text_offset == b.text_offset && a.text_length == b.text_length;
 }
 
 TEST_F(RecmanTest, CreatedFileIsEmptyWithItsDefinition) {
-  const FileDefinition definitions[] = {{174, 0, 12, false}, {89, 0, 12, true}, {139, 0, 5, false},
-                                        kInnerKey,           {1, 0, 1, true},   {65535, 65280, 255, false}};
+  const FileDefinition definitions[] = {
+      {174, 0, 12, false}, {89, 0, 12, true},          {139, 0, 5, false},          kInnerKey,
+      {1, 0, 1, true},     {65535, 65280, 255, false}, {174, 0, 12, false, 12, 25}, {20, 3, 4, true, 0, 20}};
   int n = 0;
   for (const auto& definition : definitions) {
     const std::string name = "MADE" + std::to_string(n++) + ".DAT";
@@ -88,6 +80,9 @@ TEST_F(RecmanTest, CreateRefusesWhatCannotBeMade) {
       {"key before the record", dir.file("X.DAT"), {20, -1, 5, false}, kInvalidOperation},
       {"record longer than a data length", dir.file("X.DAT"), {65536, 0, 5, false}, kInvalidOperation},
       {"key too long", dir.file("X.DAT"), {300, 0, 256, false}, kInvalidOperation},
+      {"text beyond the record", dir.file("X.DAT"), {20, 0, 5, false, 15, 6}, kInvalidOperation},
+      {"text before the record", dir.file("X.DAT"), {20, 0, 5, false, -1, 5}, kInvalidOperation},
+      {"text place without text", dir.file("X.DAT"), {20, 0, 5, false, 3, 0}, kInvalidOperation},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,18 +21,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// Runs SQL on a file with a plain connection, as another program would.
-void run_sql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string message = error != nullptr ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(result, SQLITE_OK) << message;
-}
-
 // A data file of ours with `count` records.
 void make_filled(const std::string& path, int count, const FileDefinition& definition = kUnique) {
   ASSERT_EQ(create_data_file(path, definition), kOk);

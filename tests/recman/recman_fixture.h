@@ -42,6 +42,8 @@ class TempDir {
 };
 
 std::string read_bytes(const std::string& path);
+// Runs SQL on a file with a plain connection, as another program would.
+void run_sql(const std::string& path, const std::string& sql);
 void write_bytes(const std::string& path, std::string_view bytes);
 
 // A file's bytes and modification time, to show that it was left alone.

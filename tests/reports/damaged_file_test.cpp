@@ -31,8 +31,10 @@ void damage_page_holding(const std::string& path, std::string_view text) {
   ASSERT_TRUE(file.good());
 }
 
-// The middle record carries the mark in its record bytes only, never in a key.
-std::string mark(int i) { return i == kRecords / 2 ? "MARK150" : "PLAIN"; }
+// The middle record carries the mark in its record bytes only, never in a
+// key; in small letters, so that the text index of items and suppliers,
+// which keeps its copy of the text in capitals, does not hold it too.
+std::string mark(int i) { return i == kRecords / 2 ? "mark150" : "PLAIN"; }
 std::string number(int i) { return "K" + std::to_string(1000 + i); }
 
 void fill_items(const WorkDir& dir) {
@@ -83,7 +85,7 @@ TEST(DamagedFile, EveryReportEndsInTheGeneralErrorHandlingWithTheFileAndTheReaso
     SCOPED_TRACE(report.name);
     WorkDir dir;
     report.fill(dir);
-    damage_page_holding(dir.file(report.file), "MARK150");
+    damage_page_holding(dir.file(report.file), "mark150");
     Scenario scenario(dir);
     for (const char* choice : report.choices) scenario.enter(choice);
     if (report.item_range) scenario.enter().enter();

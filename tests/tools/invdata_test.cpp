@@ -103,10 +103,10 @@ TEST_F(InvdataTest, CreateMakesTheFiveFilesAndNeverOverwrites) {
   Outcome run = invdata("create " + data_dir());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(lines_of(run.out),
-              ElementsAre("MQINVMAS.DAT: created, 174-byte records, key bytes 0-11, unique",
+              ElementsAre("MQINVMAS.DAT: created, 174-byte records, key bytes 0-11, unique, text index on bytes 12-36",
                           "MQINVSAL.DAT: created, 89-byte records, key bytes 0-11, duplicates allowed",
                           "MQINVPUR.DAT: created, 81-byte records, key bytes 0-11, duplicates allowed",
-                          "MQINVSPL.DAT: created, 139-byte records, key bytes 0-4, unique",
+                          "MQINVSPL.DAT: created, 139-byte records, key bytes 0-4, unique, text index on bytes 5-34",
                           "MQINVLED.DAT: created, 492-byte records, key bytes 0-23, unique"));
   insert<data::SaleRecord>({sale("A1", 1, 2, "kept")});
   const char* names[] = {"MQINVMAS.DAT", "MQINVSAL.DAT", "MQINVPUR.DAT", "MQINVSPL.DAT", "MQINVLED.DAT"};
@@ -223,16 +223,27 @@ void run_sql(const std::string& path, const std::string& sql) {
   ASSERT_EQ(result, SQLITE_OK);
 }
 
+std::vector<std::uint8_t> supplier(const char* number, const char* name) {
+  std::vector<std::uint8_t> bytes(data::Layout<data::SupplierRecord>::length, ' ');
+  data::SupplierRecord record;
+  record.supplier_no = number;
+  record.name = name;
+  data::store_all(std::span<std::uint8_t>(bytes), record);
+  return bytes;
+}
+
 TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
   ASSERT_EQ(invdata("create " + data_dir()).status, 0);
   insert<data::SaleRecord>({sale("A1", 1, 2, "r1"), sale("A2", 1, 2, "r2")});
   Outcome run = invdata("check " + data_dir());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_THAT(lines_of(run.out),
-              ElementsAre("MQINVMAS.DAT: 0 records, 174-byte records, key bytes 0-11, unique, sound",
+              ElementsAre("MQINVMAS.DAT: 0 records, 174-byte records, key bytes 0-11, unique, text index on bytes "
+                          "12-36, sound",
                           "MQINVSAL.DAT: 2 records, 89-byte records, key bytes 0-11, duplicates allowed, sound",
                           "MQINVPUR.DAT: 0 records, 81-byte records, key bytes 0-11, duplicates allowed, sound",
-                          "MQINVSPL.DAT: 0 records, 139-byte records, key bytes 0-4, unique, sound",
+                          "MQINVSPL.DAT: 0 records, 139-byte records, key bytes 0-4, unique, text index on bytes 5-34, "
+                          "sound",
                           "MQINVLED.DAT: 0 records, 492-byte records, key bytes 0-23, unique, sound"));
 
   const auto in_dir = [&](const char* name) { return data_file(name); };
@@ -254,7 +265,7 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
        "MQINVMAS.DAT",
        {"MQINVMAS.DAT: 2 records, 89-byte records, key bytes 0-11, duplicates allowed, 1 fault:",
         "  definition: 89-byte records, key bytes 0-11, duplicates allowed where item records need 174-byte "
-        "records, key bytes 0-11, unique"}},
+        "records, key bytes 0-11, unique, text index on bytes 12-36"}},
       {"text file",
        [&] { write_file(in_dir("MQINVSPL.DAT"), std::string(6000, 'x')); },
        "MQINVSPL.DAT",
@@ -268,6 +279,11 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
        "MQINVSAL.DAT",
        {"MQINVSAL.DAT: 2 records, 89-byte records, key bytes 0-11, duplicates allowed, 1 fault:",
         "  record 2: key differs from the record's bytes 0-11"}},
+      {"text index behind its record",
+       [&] { run_sql(in_dir("MQINVSPL.DAT"), "UPDATE records_text SET text = 'OLD NAME' WHERE rowid = 1"); },
+       "MQINVSPL.DAT",
+       {"MQINVSPL.DAT: 1 records, 139-byte records, key bytes 0-4, unique, text index on bytes 5-34, 1 fault:",
+        "  text index: record 1 is indexed as \"OLD NAME\" where it holds \"NORTHERN SUPPLY CO.           \""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,6 +291,7 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
     std::filesystem::create_directory(data_dir());
     ASSERT_EQ(invdata("create " + data_dir()).status, 0);
     insert<data::SaleRecord>({sale("A1", 1, 2, "r1"), sale("A2", 1, 2, "r2")});
+    insert<data::SupplierRecord>({supplier("V0001", "Northern Supply Co.")});
     c.damage();
     run = invdata("check " + data_dir());
     EXPECT_EQ(run.status, 1);
@@ -331,6 +348,25 @@ TEST_F(InvdataTest, CheckMakesTheLedgerOfAnOlderDirectoryAndChecksItsEntries) {
   EXPECT_THAT(run.out, HasSubstr(" kind=\"MISLAID         \" "));
   EXPECT_THAT(run.out, HasSubstr(" before_item_no=\"            \" "));
   EXPECT_THAT(run.out, HasSubstr(" after_to_date_sales_amount=0\n"));
+}
+
+TEST_F(InvdataTest, CheckNotesAnItemMasterMadeBeforeTextIndexes) {
+  ASSERT_EQ(invdata("create " + data_dir()).status, 0);
+  std::filesystem::remove(data_file("MQINVMAS.DAT"));
+  recman::FileDefinition old = data::definition_of<data::ItemRecord>();
+  old.text_offset = old.text_length = 0;
+  ASSERT_EQ(recman::create_data_file(data_file("MQINVMAS.DAT"), old), recman::kOk);
+  Outcome run = invdata("check " + data_dir());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(lines_of(run.out).front(),
+              "MQINVMAS.DAT: 0 records, 174-byte records, key bytes 0-11, unique, no text "
+              "index yet (the program adds it when it opens the file), sound");
+  // Opened as the program opens it, the file gets its index.
+  insert<data::ItemRecord>({});
+  run = invdata("check " + data_dir());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(lines_of(run.out).front(),
+              "MQINVMAS.DAT: 0 records, 174-byte records, key bytes 0-11, unique, text index on bytes 12-36, sound");
 }
 
 }  // namespace

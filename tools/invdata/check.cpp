@@ -39,6 +39,9 @@ bool check_file(const FileKind& kind, platform::DirectoryFiles& files) {
       }
       report.faults.insert(report.faults.end(), checked.entry_faults.begin(), checked.entry_faults.end());
       std::cout << report.records << " records, " << describe(report.definition);
+      if (checked.right_definition && report.definition.text_length == 0 && kind.definition.text_length > 0) {
+        std::cout << ", no text index yet (the program adds it when it opens the file)";
+      }
       break;
     case recman::kFileNotFound: std::cout << "missing"; break;
     case recman::kNotADataFile: std::cout << "not a data file"; break;

@@ -4,19 +4,12 @@
 
 #include "commands.h"
 #include "data/data_files.h"
+#include "data/file_check.h"
 #include "file_kinds.h"
 #include "open_directory.h"
 #include "platform/failure.h"
 
 namespace inv::invdata {
-namespace {
-
-bool same(const recman::FileDefinition& a, const recman::FileDefinition& b) {
-  return a.record_length == b.record_length && a.key_offset == b.key_offset && a.key_length == b.key_length &&
-         a.duplicates == b.duplicates;
-}
-
-}  // namespace
 
 int create_command(const Arguments& arguments) {
   if (arguments.size() > 1) {
@@ -52,7 +45,7 @@ int create_command(const Arguments& arguments) {
     // A file that was there is left alone, but it must be the right one.
     recman::FileDefinition found;
     const recman::Status status = recman::read_definition(files.path(file.name), found);
-    if (status == recman::kOk && same(found, kind->definition)) {
+    if (status == recman::kOk && data::fits_kind(found, kind->definition)) {
       std::cout << file.name << ": already there, left as it is\n";
     } else {
       std::cout << file.name << ": already there but not a data file of " << kind->contents << " ("

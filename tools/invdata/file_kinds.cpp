@@ -97,7 +97,10 @@ std::string describe(const recman::FileDefinition& definition) {
   return std::to_string(definition.record_length) + "-byte records, key bytes " +
          std::to_string(definition.key_offset) + "-" +
          std::to_string(definition.key_offset + definition.key_length - 1) +
-         (definition.duplicates ? ", duplicates allowed" : ", unique");
+         (definition.duplicates ? ", duplicates allowed" : ", unique") +
+         (definition.text_length == 0 ? ""
+                                      : ", text index on bytes " + std::to_string(definition.text_offset) + "-" +
+                                            std::to_string(definition.text_offset + definition.text_length - 1));
 }
 
 }  // namespace inv::invdata

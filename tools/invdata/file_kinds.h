@@ -37,7 +37,7 @@ std::string quote_text(std::span<const std::uint8_t> bytes);
 std::string hex(std::span<const std::uint8_t> bytes);
 // The shortest text that reads back as the same double.
 std::string format_double(double value);
-// "174-byte records, key bytes 0-11, unique"
+// "174-byte records, key bytes 0-11, unique, text index on bytes 12-36"
 std::string describe(const recman::FileDefinition& definition);
 
 }  // namespace inv::invdata
