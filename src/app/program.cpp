@@ -4,6 +4,7 @@
 #include "data/backups.h"
 #include "data/messages.h"
 #include "data/settings_files.h"
+#include "lookup/lists.h"
 #include "platform/failure.h"
 
 namespace inv::app {
@@ -18,6 +19,7 @@ Program::Program(platform::Backend& backend, platform::FileSystem& files, std::c
       forms_(machine_, bindings_, data::screen_fields),
       session_{machine_, ui_, forms_, files_, settings_, values_, {}, {}, lock_wait_limit} {
   records_.watch_lock_waits(&station_wait_);
+  forms_.set_list_opener(lookup::form_lists(session_));
 }
 
 int Program::run() {

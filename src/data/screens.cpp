@@ -29,6 +29,14 @@ FieldDef number(int fg, int bg, int row, int column, std::string picture, Access
   return def;
 }
 
+// A field F1 offers a list in.
+FieldDef offering(forms::OfferedList list, FieldDef def) {
+  def.offers = list;
+  return def;
+}
+constexpr auto kItemNumbers = forms::OfferedList::kItemNumbers;
+constexpr auto kSupplierNumbers = forms::OfferedList::kSupplierNumbers;
+
 FieldDef menu_choice(int row, int column) {
   return number(kBlack, kWhite, row, column, "##", kEntered, kRequired, 'I');
 }
@@ -143,9 +151,9 @@ std::vector<ScreenField> item_fields(int period_bg) {
           {text(kBlack, kWhite, 10, 16, xs(15)), item<&ItemRecord::location>},
           {number(kBlack, kWhite, 10, 43, kQty), item<&ItemRecord::minimum>},
           {number(kBlack, kWhite, 10, 68, kQty), item<&ItemRecord::on_order>},
-          {text(kBlack, kWhite, 12, 23, xs(5)), item<&ItemRecord::supplier_1>},
-          {text(kBlack, kWhite, 12, 43, xs(5)), item<&ItemRecord::supplier_2>},
-          {text(kBlack, kWhite, 12, 68, xs(5)), item<&ItemRecord::supplier_3>},
+          {offering(kSupplierNumbers, text(kBlack, kWhite, 12, 23, xs(5))), item<&ItemRecord::supplier_1>},
+          {offering(kSupplierNumbers, text(kBlack, kWhite, 12, 43, xs(5))), item<&ItemRecord::supplier_2>},
+          {offering(kSupplierNumbers, text(kBlack, kWhite, 12, 68, xs(5))), item<&ItemRecord::supplier_3>},
           {number(kBlack, period_bg, 17, 26, kQty), item<&ItemRecord::period_purchases_qty>},
           {number(kBlack, period_bg, 17, 67, kAmount), item<&ItemRecord::period_purchases_cost>},
           {number(kBlack, period_bg, 18, 68, kQty), item<&ItemRecord::last_cost>},
@@ -207,7 +215,8 @@ std::vector<ScreenTable> build_tables() {
       menu<&FormValues::menu_choice>(forms::kInvmain, 20, 42),
       menu<&FormValues::inventory_menu_choice>(forms::kInvmenu, 21, 41),
       {forms::kInvitem,
-       {{text(kBlack, kWhite, 12, 43, capitals(12), kEntered, kRequired), value<&FormValues::item_number_typed>}},
+       {{offering(kItemNumbers, text(kBlack, kWhite, 12, 43, capitals(12), kEntered, kRequired)),
+         value<&FormValues::item_number_typed>}},
        [](FormTargets& targets) { targets.values.item_number_typed = kOneSpace; }},
       menu<&FormValues::menu_choice>(forms::kPurmenu, 18, 42),
       menu<&FormValues::menu_choice>(forms::kSalmenu, 19, 44),

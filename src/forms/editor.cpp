@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "forms/checks.h"
 #include "forms/engine.h"
 #include "forms/formatting.h"
 
@@ -35,6 +36,8 @@ class FieldEditor {
   }
 
   void act_on_special_key(const Key& key);
+  bool offers_list() { return field().def.offers != OfferedList::kNone && engine_.list_opener_; }
+  void choose_from_list();
   void type_point();
   void type_character(char c);
   void finish();
@@ -124,9 +127,39 @@ void FieldEditor::act_on_special_key(const Key& key) {
     at_end_ = false;
     back();
     if (!exit_) delete_character();
+  } else if (key == keys::kF1 && offers_list()) {
+    choose_from_list();
   } else {
     exit_ = true;
   }
+}
+
+// The value chosen goes into the field as if typed from its first position,
+// the rest of the field blank, and the field goes on being edited with the
+// cursor after it.
+void FieldEditor::choose_from_list() {
+  std::string& value = field().value;
+  const std::optional<std::string> chosen =
+      engine_.list_opener_(field().def.offers, std::string_view(value).substr(0, value.find_last_not_of(' ') + 1));
+  if (chosen) {
+    value.assign(static_cast<std::size_t>(length()), ' ');
+    int at = 1;
+    for (char c : *chosen) {
+      while (at <= length() && is_literal(at)) ++at;
+      if (at > length()) break;
+      // What the picture refuses is left out, as it would be when typed.
+      const auto verdict = check_typed_character(c, picture_at(at), field().def.type);
+      if (!verdict || !verdict->accepted) continue;
+      value[static_cast<std::size_t>(at - 1)] = verdict->character;
+      ++at;
+    }
+    engine_.display_formatted();
+    value.resize(static_cast<std::size_t>(length()), ' ');
+    end();
+  } else {
+    place_cursor();
+  }
+  engine_.set_cursor_shape();
 }
 
 void FieldEditor::type_point() {

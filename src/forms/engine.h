@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,11 @@ struct EngineState {
   CurrentField field;
 };
 
+// Opens the list F1 offers in a field: given what the field holds, returns
+// the value chosen, or nothing when the list was left without a choice. It
+// puts the screen back as it found it.
+using ListOpener = std::function<std::optional<std::string>(OfferedList list, std::string_view shown)>;
+
 // The field definitions of a screen, field 1 first; the screen has as many
 // fields as there are definitions. The program hands in its screens'
 // (data::screen_fields); a test can hand in other fields.
@@ -115,6 +121,10 @@ class FormEngine {
   // operator changed. A field passed over, or typed back to what it showed,
   // is not among them, even where passing it rounded its number.
   std::vector<BoundItem> changed_items();
+
+  // F1 in a field that offers a list opens it through this; without one F1
+  // does what it does in any field.
+  void set_list_opener(ListOpener opener) { list_opener_ = std::move(opener); }
 
   EngineState& state() { return state_; }
   const EngineState& state() const { return state_; }
@@ -158,6 +168,7 @@ class FormEngine {
   std::array<Key, 40> key_table_{};
   int last_screen_ = 0;
   std::vector<std::string> opening_texts_;  // by field, field 1 first
+  ListOpener list_opener_;
 };
 
 // Number-to-text conversion of a bound number (what read_field shows).

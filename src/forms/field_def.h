@@ -7,6 +7,10 @@
 
 namespace inv::forms {
 
+// The list F1 offers in a field to choose its value from, if any. The
+// engine opens it through the opener it is handed (FormEngine).
+enum class OfferedList { kNone, kItemNumbers, kSupplierNumbers };
+
 struct FieldDef {
   int foreground = 0;
   int background = 0;
@@ -18,6 +22,7 @@ struct FieldDef {
   std::string codes;  // "@H" hidden, "@E" day-first date
   bool display_only = false;
   bool required = false;
+  OfferedList offers = OfferedList::kNone;
 };
 
 inline bool is_number_type(char type) { return type == 'I' || type == 'G' || type == 'R' || type == 'B'; }

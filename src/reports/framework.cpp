@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/messages.h"
+#include "lookup/lists.h"
 #include "ui/ui.h"
 
 namespace inv::reports {
@@ -112,10 +113,20 @@ bool find_item_range(data::Session& session, ItemRange& range) {
   ui.print_at(14, 26, "Last Item No.   " + file_last_item_no);
   ui.print_at(19, 34, "F10 = CANCEL");
 
+  // An item chosen from the list goes in at its whole width, so that as the
+  // last number it takes in the item itself.
+  const ui::FieldList list = lookup::item_list(session, lookup::Entry::kWholeWidth);
   std::array<ui::PromptField, 2> fields{
-      ui::PromptField{.row = 12, .column = 42, .length = 12, .type = 'A', .prefill = file_first_item_no, .right = 2},
       ui::PromptField{
-          .row = 14, .column = 42, .length = 12, .type = 'A', .prefill = file_last_item_no, .left = 1, .up = 1},
+          .row = 12, .column = 42, .length = 12, .type = 'A', .prefill = file_first_item_no, .right = 2, .list = list},
+      ui::PromptField{.row = 14,
+                      .column = 42,
+                      .length = 12,
+                      .type = 'A',
+                      .prefill = file_last_item_no,
+                      .left = 1,
+                      .up = 1,
+                      .list = list},
   };
   if (cancels_dialog(ui.run_prompt(fields))) return false;
 

@@ -4,6 +4,7 @@
 
 #include "data/messages.h"
 #include "data/saves.h"
+#include "lookup/lists.h"
 #include "stock/transactions.h"
 
 namespace inv::stock {
@@ -96,7 +97,8 @@ bool find_item(data::Session& session, const LookupScreen& screen) {
   draw(session, screen);
   for (;;) {
     session.ui.function_keys_enabled = true;
-    const ui::Ui::Answer answer = session.ui.prompt(screen.prompt_row, screen.prompt_column, 12);
+    const ui::Ui::Answer answer =
+        session.ui.prompt(screen.prompt_row, screen.prompt_column, 12, 'A', {}, lookup::item_list(session));
     if (answer.exit == ui::kExitF10 || answer.exit == ui::kExitF4 || answer.exit == ui::kExitF8) return false;
     if (answer.text.empty()) {
       session.machine.beep();

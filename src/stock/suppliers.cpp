@@ -5,6 +5,7 @@
 
 #include "data/report_template.h"
 #include "data/saves.h"
+#include "lookup/lists.h"
 #include "reports/framework.h"
 #include "stock/confirm.h"
 
@@ -73,7 +74,7 @@ void supplier_entries(data::Session& session) {
     draw_entry_screen(session);
     session.ui.function_keys_enabled = true;
     // Supplier numbers are kept as typed: a1 and A1 are two suppliers.
-    const ui::Ui::Answer answer = session.ui.prompt(13, 44, 5);
+    const ui::Ui::Answer answer = session.ui.prompt(13, 44, 5, 'A', {}, lookup::supplier_list(session));
     if (answer.exit == ui::kExitF10 || answer.exit == ui::kExitF4 || answer.exit == ui::kExitF8) return;
     if (answer.text.empty()) {
       session.machine.beep();

@@ -6,6 +6,7 @@
 #include "data/messages.h"
 #include "data/saves.h"
 #include "data/settings_files.h"
+#include "lookup/lists.h"
 #include "stock/confirm.h"
 
 namespace inv::stock {
@@ -29,7 +30,7 @@ ui::Ui::Answer ask_item_number(data::Session& session, const ItemNumberScreen& s
   session.ui.print_at(18, screen.key_help_column, screen.key_help);
   for (;;) {
     session.ui.function_keys_enabled = true;
-    ui::Ui::Answer answer = session.ui.prompt(13, 43, 12);
+    ui::Ui::Answer answer = session.ui.prompt(13, 43, 12, 'A', {}, lookup::item_list(session));
     if (answer.exit != ui::kExitNext || !answer.text.empty()) return answer;
     session.machine.beep();
   }

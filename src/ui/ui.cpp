@@ -121,6 +121,10 @@ class FieldEditor {
     if (key == keys::kPgDn) return complete(kExitPgDn);
     if (key == keys::kRight || key == keys::kDown) return complete(position_ == length_ ? kExitRight : kExitNext);
     if (key == keys::kLeft) return left();
+    if (key == keys::kF1 && field_.list) {
+      choose_from_list();
+      return std::nullopt;
+    }
     if (key == keys::kIns) {
       insert_mode_ = !insert_mode_;
     } else if (key == keys::kDel) {
@@ -199,6 +203,26 @@ class FieldEditor {
     --typed_;
     write_at_start(buffer_);
     locate_cursor();
+  }
+
+  // The field is edited on with the text chosen, as if the edit had begun
+  // afresh and the text been typed.
+  void choose_from_list() {
+    const std::string shown = typed_ > 0 ? buffer_.substr(0, static_cast<std::size_t>(typed_)) : entry_value_;
+    const std::optional<std::string> chosen = field_.list(shown.substr(0, shown.find_last_not_of(' ') + 1));
+    if (chosen) {
+      const std::string text = chosen->substr(0, static_cast<std::size_t>(length_));
+      video_.set_colors(0, 7);
+      write_at_start(blanks());
+      write_at_start(entry_value_);
+      video_.set_colors(15, 0);
+      write_at_start(text);
+      buffer_ = text + std::string(static_cast<std::size_t>(length_) - text.size(), ' ');
+      typed_ = position_ = static_cast<int>(text.size());
+      insert_mode_ = false;
+    }
+    locate_cursor();
+    video_.show_cursor(true);
   }
 
   std::optional<int> function_key(int exit) {
@@ -295,8 +319,13 @@ int Ui::run_prompt(std::span<PromptField> fields) {
   return exit;
 }
 
-Ui::Answer Ui::prompt(int row, int column, int length, char type, std::string prefill) {
-  PromptField field{.row = row, .column = column, .length = length, .type = type, .prefill = std::move(prefill)};
+Ui::Answer Ui::prompt(int row, int column, int length, char type, std::string prefill, FieldList list) {
+  PromptField field{.row = row,
+                    .column = column,
+                    .length = length,
+                    .type = type,
+                    .prefill = std::move(prefill),
+                    .list = std::move(list)};
   int exit = run_prompt({&field, 1});
   return {std::move(field.answer), exit};
 }

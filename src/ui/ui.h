@@ -3,6 +3,8 @@
 // prompts with a small line editor.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +12,12 @@
 #include "platform/machine.h"
 
 namespace inv::ui {
+
+// A list to choose a field's value from, opened with F1: given what the
+// field shows, it returns the text to put into the field as if typed, or
+// nothing when the operator left the list without a choice. It puts the
+// screen back as it found it.
+using FieldList = std::function<std::optional<std::string>(std::string_view shown)>;
 
 // One input field of a prompt. Neighbour numbers are field numbers of the
 // same prompt, counted from 1; 0 means none.
@@ -22,6 +30,7 @@ struct PromptField {
   int left = 0;
   int right = 0;
   int up = 0;
+  FieldList list;      // what F1 offers; F1 is dropped when there is none
   std::string answer;  // output
 };
 
@@ -62,7 +71,7 @@ class Ui {
     std::string text;
     int exit;
   };
-  Answer prompt(int row, int column, int length, char type = 'A', std::string prefill = {});
+  Answer prompt(int row, int column, int length, char type = 'A', std::string prefill = {}, FieldList list = {});
 
   // F4, F8 and F10 end a prompt only while this is on; taking one of them
   // turns it off.

@@ -174,5 +174,22 @@ TEST(FieldTable, RequiredAndDisplayOnlyFieldsPerScreen) {
   }
 }
 
+TEST(FieldTable, OnlyItemAndSupplierNumberFieldsOfferAList) {
+  const std::map<std::pair<int, int>, OfferedList> expected = {
+      {{kInvitem, 1}, OfferedList::kItemNumbers},       {{kMqinvins, 10}, OfferedList::kSupplierNumbers},
+      {{kMqinvins, 11}, OfferedList::kSupplierNumbers}, {{kMqinvins, 12}, OfferedList::kSupplierNumbers},
+      {{kMqinvcge, 10}, OfferedList::kSupplierNumbers}, {{kMqinvcge, 11}, OfferedList::kSupplierNumbers},
+      {{kMqinvcge, 12}, OfferedList::kSupplierNumbers}};
+  std::map<std::pair<int, int>, OfferedList> offering;
+  for (int screen = kFirstScreen; screen <= kLastScreen; ++screen) {
+    int field = 1;
+    for (const FieldDef& def : screen_fields(screen)) {
+      if (def.offers != OfferedList::kNone) offering[{screen, field}] = def.offers;
+      ++field;
+    }
+  }
+  EXPECT_EQ(offering, expected);
+}
+
 }  // namespace
 }  // namespace inv::forms

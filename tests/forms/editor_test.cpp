@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/form_rig.h"
@@ -406,6 +408,76 @@ TEST_F(Editor, LeavingSavesTheCursorPosition) {
   rig.backend.press(keys::kTab);
   edit(kSuplins, kName);
   EXPECT_EQ(rig.engine.state().saved_cursor_position, 3);
+}
+
+// F1 in a field that offers a list: the value chosen goes in as typed, the
+// field goes on being edited; in any other field F1 leaves it.
+struct ListCase {
+  const char* name;
+  int screen, field;
+  std::string value;                  // the bound value before
+  std::optional<std::string> chosen;  // what the list gives; none: Esc
+  std::string typed_after;
+  std::string stored;
+};
+
+class ListInField : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListInField, ChoiceGoesInAsTypedAndTheEditGoesOn) {
+  const ListCase& c = GetParam();
+  FormRig rig;
+  rig.bindings.text(c.screen, c.field) = c.value;
+  std::vector<std::pair<forms::OfferedList, std::string>> opened;
+  rig.engine.set_list_opener([&](forms::OfferedList list, std::string_view shown) {
+    opened.emplace_back(list, shown);
+    return c.chosen;
+  });
+  rig.backend.press(keys::kF1);
+  rig.backend.type(c.typed_after);
+  rig.backend.press(keys::kTab);
+  rig.engine.edit_field(c.screen, c.field);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].second, c.value.substr(0, c.value.find_last_not_of(' ') + 1));
+  EXPECT_EQ(rig.engine.state().last_key, keys::kTab) << "F1 did not leave the field";
+  EXPECT_EQ(rig.bindings.text(c.screen, c.field), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ListInField,
+                         ::testing::Values(ListCase{"ItemNumberInCapitals", kInvitem, 1, " ", "ab-1", "", "AB-1"},
+                                           ListCase{"TypingAfterTheChoice", kInvitem, 1, "X", "AB-1", "7", "AB-17"},
+                                           ListCase{"EscLeavesTheValue", kInvitem, 1, "OLD-1   ", std::nullopt, "",
+                                                    "OLD-1"},
+                                           ListCase{"SupplierKeepsItsCase", kMqinvcge, 10, "S1", "a1", "", "a1"},
+                                           ListCase{"LongerChoiceIsCut", kMqinvcge, 11, "", "ABCDEFG", "", "ABCDE"}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(Editor, ChoiceLeavesTheCursorAfterItAndShowsIt) {
+  rig.bindings.text(kInvitem, 1) = "OLD";
+  rig.engine.set_list_opener([](forms::OfferedList, std::string_view) { return std::optional<std::string>("AB-1"); });
+  rig.backend.press(keys::kF1);
+  expect_cursor_at(12, 47);
+  expect_shown(12, 43, "AB-1        ");
+  rig.backend.press(keys::kEnter);
+  edit(kInvitem, 1);
+}
+
+TEST_F(Editor, FOneLeavesAFieldWithoutAList) {
+  bool opened = false;
+  rig.engine.set_list_opener([&](forms::OfferedList, std::string_view) {
+    opened = true;
+    return std::optional<std::string>("X");
+  });
+  rig.bindings.text(kSuplins, kName) = "ACME";
+  rig.backend.press(keys::kF1);
+  edit(kSuplins, kName);
+  EXPECT_EQ(last_key(), keys::kF1);
+  EXPECT_FALSE(opened);
+  // Without an opener the item-number field is left by F1 like any other.
+  FormRig plain;
+  plain.bindings.text(kInvitem, 1) = "AB";
+  plain.backend.press(keys::kF1);
+  plain.engine.edit_field(kInvitem, 1);
+  EXPECT_EQ(plain.engine.state().last_key, keys::kF1);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"data/ok.h", "#include \"recman/record_manager.h\"\n#include \"forms/engine.h\"\n#include \"ui/ui.h\"\n"},
              {"app/ok.cpp",
               "#include \"stock/posting.h\"\n#include \"period/resets.h\"\n#include \"data/records.h\"\n"},
-             {"lookup/ok.cpp", "#include \"app/program.h\"\n"}}},  // not a layer: not checked
+             {"notes/ok.cpp", "#include \"app/program.h\"\n"}}},  // not a layer: not checked
         LayerCase{"AnUpwardInclude",
                   {{"platform/video.cpp", kFine + "#include \"app/program.h\"\n"}, {"platform/ok.cpp", kFine}},
                   {"platform/video.cpp:3: includes \"app/program.h\", but platform may include only platform"}},

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -574,6 +575,83 @@ TEST_F(UiTest, NeighbourOutsideThePromptIsTreatedAsNone) {
   backend.press(keys::kEnter);
   EXPECT_EQ(ui.run_prompt(fields), kExitNext);
   EXPECT_EQ(fields[0].answer, "Q");
+}
+
+// --- F1 and the list of a field ---------------------------------------------
+
+struct ListCase {
+  const char* name;
+  int length;
+  std::string entry;                  // the pre-fill
+  std::vector<Key> before;            // keys before F1
+  std::optional<std::string> chosen;  // what the list gives; none: left with Esc
+  std::vector<Key> after;             // keys after it
+  std::string shown;                  // what the list was handed
+  std::string answer;
+};
+
+class ListKeyTest : public UiTest, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListKeyTest, ChoiceIsTakenAsIfTyped) {
+  const ListCase& c = GetParam();
+  press_all(c.before);
+  backend.press(keys::kF1);
+  press_all(c.after);
+  std::vector<std::string> handed;
+  const FieldList list = [&](std::string_view shown) {
+    handed.emplace_back(shown);
+    return c.chosen;
+  };
+  const Ui::Answer answer = ui.prompt(10, 20, c.length, 'A', c.entry, list);
+  EXPECT_EQ(handed, std::vector<std::string>{c.shown});
+  EXPECT_EQ(answer.text, c.answer);
+  EXPECT_EQ(answer.exit, kExitNext);
+  EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ListKeyTest,
+    testing::Values(ListCase{"ChoiceWithEnter", 12, "OLD", {}, "AB-1", {keys::kEnter}, "OLD", "AB-1"},
+                    ListCase{"TypingGoesOnAfterTheChoice", 12, "", {}, "AB-1", {k("7"), keys::kEnter}, "", "AB-17"},
+                    ListCase{"ChoiceReplacesWhatWasTyped", 12, "OLD", {kX, kX}, "AB-1", {keys::kEnter}, "XX", "AB-1"},
+                    ListCase{"EscKeepsWhatWasTyped", 12, "", {kX, kX}, std::nullopt, {kA, keys::kEnter}, "XX", "XXA"},
+                    ListCase{"EscKeepsThePrefill", 12, "OLD", {}, std::nullopt, {keys::kEnter}, "OLD", "OLD"},
+                    ListCase{"TrailingBlanksAreNotHanded", 12, "AB  ", {}, std::nullopt, {keys::kEnter}, "AB", "AB  "},
+                    ListCase{"WholeWidthChoiceKeepsItsBlanks", 6, "", {}, "AB    ", {keys::kEnter}, "", "AB    "},
+                    // A full field refuses more characters, chosen or typed.
+                    ListCase{"LongerChoiceIsCut", 4, "", {}, "ABCDEF", {kX, keys::kEnter}, "", "ABCD"},
+                    ListCase{
+                        "BackspaceAfterTheChoice", 12, "", {}, "AB-1", {keys::kBackspace, keys::kEnter}, "", "AB-"}),
+    case_name<ListCase>);
+
+TEST_F(UiTest, ChoiceShowsAsTypedOverTheEntryValue) {
+  backend.press(keys::kF1);
+  backend.check([&](const platform::Video& v) {
+    EXPECT_EQ(v.row_text(8).substr(29, 10), "AB-2026   ");
+    EXPECT_EQ(v.attr_at(8, 30), attribute(15, 0));
+    EXPECT_EQ(v.attr_at(8, 31), attribute(15, 0));
+    EXPECT_EQ(v.attr_at(8, 32), attribute(0, 7)) << "the rest of the entry value stays as it was shown";
+    EXPECT_EQ(v.cursor_row(), 8);
+    EXPECT_EQ(v.cursor_column(), 32);
+    EXPECT_TRUE(v.cursor_visible());
+  });
+  backend.press(keys::kEnter);
+  const FieldList list = [&](std::string_view) {
+    // The list draws over the field; the prompt writes it again.
+    machine.video().locate(8, 30);
+    machine.video().write("##########");
+    return std::optional<std::string>("AB");
+  };
+  EXPECT_EQ(ui.prompt(8, 30, 10, 'A', "20-2026", list).text, "AB");
+}
+
+TEST_F(UiTest, WithoutAListF1IsDropped) {
+  backend.type("A");
+  backend.press(keys::kF1);
+  backend.type("B");
+  backend.press(keys::kEnter);
+  EXPECT_EQ(ui.prompt(5, 5, 6).text, "AB");
+  EXPECT_TRUE(backend.tones().empty());
 }
 
 }  // namespace
