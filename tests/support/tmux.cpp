@@ -228,6 +228,12 @@ std::string run_command(const std::string& command) {
   return output;
 }
 
+bool Tmux::enter(std::string_view text, std::string_view shows) {
+  send_text(text);
+  send_keys({"Enter"});
+  return wait_for_text(shows);
+}
+
 bool Tmux::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) const {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {

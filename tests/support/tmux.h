@@ -63,6 +63,8 @@ class Tmux {
   bool cursor_reaches(int row, int column, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // Waits until the text stands anywhere on the screen; false on timeout.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Types text and Enter, as at a menu, then waits for `shows`; false on timeout.
+  bool enter(std::string_view text, std::string_view shows);
 
   // Makes the window this size; the command sees a resize (SIGWINCH).
   void resize(int columns, int rows);
