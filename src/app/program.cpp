@@ -65,6 +65,16 @@ bool Program::open_data_files() {
     data::message_box(session_, "FILES ARE BEING RESTORED!");
     return false;
   }
+  if (data::lacks_text_index(files_.items, machine_.files()) ||
+      data::lacks_text_index(files_.suppliers, machine_.files())) {
+    // Files made before the lists could be searched by words get their
+    // index as they are opened, once.
+    machine_.video().clear(7, 0);
+    machine_.video().set_colors(6, 0);
+    ui_.draw_box(11, 17, 46, 3);
+    ui_.print_at(12, 20, "Preparing the item and supplier lists");
+    machine_.show();
+  }
   if (const recman::Status status = files_.open(files_.items); status != 0) {
     keep_open_failure(status);
     machine_.video().clear();

@@ -119,6 +119,12 @@ platform::Failure DataFiles::failure(recman::Status status) const {
   }
 }
 
+bool lacks_text_index(const DataFile& file, const platform::FileSystem& files) {
+  if (file.indexed_text.width == 0) return false;
+  recman::FileDefinition definition;
+  return recman::read_definition(files.path(file.name), definition) == recman::kOk && definition.text_length == 0;
+}
+
 std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
   std::vector<CreatedFile> created;
   for (const DataFileKind& kind : data_file_kinds()) {

@@ -159,6 +159,11 @@ recman::FileDefinition definition_of() {
           static_cast<int>(Layout<Record>::indexed_text.width)};
 }
 
+// True when the file is one that keeps a text index but was made before
+// text indexes existed: opening it builds the index, which takes seconds
+// for a large file.
+bool lacks_text_index(const DataFile& file, const platform::FileSystem& files);
+
 struct CreatedFile {
   std::string name;
   recman::Status status;  // of recman::create_data_file: kOk, or kFileExists when it was there already

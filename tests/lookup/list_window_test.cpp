@@ -443,6 +443,13 @@ TEST(ListWindow, FindsByWordsInAnItemMadeBeforeTextIndexes) {
   note_list(scenario, view);
   scenario.run();
   EXPECT_THAT(view.rows, ElementsAre("OLD-2"));
+  // The index was built under a notice, before the main menu; files that
+  // have it open without one.
+  ASSERT_FALSE(scenario.keys().shown().empty());
+  EXPECT_TRUE(screen_shows(scenario.keys().shown().front(), "Preparing the item and supplier lists"));
+  Scenario again(dir);
+  again.run();
+  EXPECT_TRUE(again.keys().shown().empty());
   recman::FileDefinition now;
   ASSERT_EQ(recman::read_definition(dir.file("MQINVMAS.DAT"), now), recman::kOk);
   EXPECT_EQ(now.text_length, 25);
