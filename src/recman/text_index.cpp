@@ -90,7 +90,9 @@ TextIndex::TextIndex(sqlite3* db, const std::string& schema, const FileDefinitio
   data_version_.define(db, "PRAGMA " + quoted(schema) + ".data_version");
   const std::string records = prefix + "records";
   by_seq_.define(db, "SELECT key, data FROM " + records + " WHERE seq = ?1");
-  key_of_.define(db, "SELECT key FROM " + records + " WHERE seq = ?1");
+  // The index's copy of a key: its rows are a fraction of the records', so
+  // the records found share more of the pages read.
+  key_of_.define(db, "SELECT c1 FROM " + prefix + "records_text_content WHERE id = ?1");
   // In key order, so that only the index of the keys is read.
   all_keys_.define(db, "SELECT seq, key FROM " + records + " ORDER BY key");
 }
@@ -183,8 +185,8 @@ int TextIndex::candidates(std::span<const std::string> folded_words, std::vector
 int TextIndex::learn_keys(const std::vector<std::int64_t>& seqs) {
   const auto missing = std::count_if(seqs.begin(), seqs.end(), [&](std::int64_t seq) { return !keys_.find(seq); });
   int result = SQLITE_DONE;
-  // One look-up costs about as much as reading twenty keys in order.
-  if (missing * 20 > static_cast<std::ptrdiff_t>(seqs.empty() ? 0 : *std::max_element(seqs.begin(), seqs.end()))) {
+  // One look-up costs about as much as reading ten keys in order.
+  if (missing * 10 > static_cast<std::ptrdiff_t>(seqs.empty() ? 0 : *std::max_element(seqs.begin(), seqs.end()))) {
     Running row(all_keys_.get());
     while ((result = row.step()) == SQLITE_ROW) keys_.learn(row.integer(0), row.blob(1));
     return result;
