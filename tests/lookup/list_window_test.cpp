@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <span>
 #include <string>
 #include <utility>
@@ -361,6 +362,124 @@ TEST(ListWindow, SupplierListFillsTheSupplierFieldsAndTheSupplierPrompt) {
   EXPECT_EQ(suppliers.bar, "a1");
   EXPECT_EQ(name, data::fit("ACME HARDWARE", 30));
 }
+
+// The three supplier fields of both item forms: the supplier chosen from the
+// list by words is the one saved in that field, the other two kept.
+struct SupplierFieldCase {
+  const char* name;
+  bool stored;   // the item is on file: its change form, else the new-item form
+  int supplier;  // 1 to 3
+};
+
+void PrintTo(const SupplierFieldCase& c, std::ostream* out) { *out << c.name; }
+
+class ListInSupplierFields : public ::testing::TestWithParam<SupplierFieldCase> {};
+
+TEST_P(ListInSupplierFields, TheSupplierChosenIsSavedInThatField) {
+  const SupplierFieldCase& c = GetParam();
+  WorkDir dir;
+  data::ItemRecord stored = item("AB-1", "RED BOLTS");
+  stored.supplier_1 = "S1   ";
+  stored.supplier_2 = "S2   ";
+  stored.supplier_3 = "S3   ";
+  if (c.stored) insert_records<data::ItemRecord>(dir, {stored});
+  insert_records<data::SupplierRecord>(dir,
+                                       {{"C7", "CEDAR SUPPLY", "4 OAK AVE.", "SALEM, MA 01970", "(978)555-0199", ""},
+                                        {"D2", "DOWEL WORKS", "8 ELM ST.", "TROY, NY 12180", "(518)555-0123", ""}});
+  Scenario scenario(dir);
+  open_item_entries(scenario);
+  scenario.enter("AB-1");
+  if (!c.stored) scenario.type("RED BOLTS");
+  // The form starts on the description, field 2; the suppliers are fields 10 to 12.
+  for (int n = 0; n < 7 + c.supplier; ++n) scenario.press(keys::kTab);
+  scenario.press(keys::kF1);
+  ListView view;
+  note_list(scenario, view);
+  scenario.press(keys::kF1).type("cedar").press(keys::kEnter).press(keys::kF10);
+  scenario.press(keys::kEsc).enter("9").enter("7");
+  EXPECT_EQ(scenario.run(), 0);
+
+  ASSERT_TRUE(view.open);
+  EXPECT_EQ(view.title, "SUPPLIERS");
+  const std::vector<data::ItemRecord> items = read_records<data::ItemRecord>(dir);
+  ASSERT_EQ(items.size(), 1u);
+  const std::array<std::string, 3> suppliers{items[0].supplier_1, items[0].supplier_2, items[0].supplier_3};
+  for (int n = 1; n <= 3; ++n) {
+    const std::string before = data::fit(c.stored ? "S" + std::to_string(n) : "", 5);
+    EXPECT_EQ(suppliers[static_cast<std::size_t>(n - 1)], n == c.supplier ? "C7   " : before) << "supplier " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemForms, ListInSupplierFields,
+    ::testing::Values(SupplierFieldCase{"NewItemFirst", false, 1}, SupplierFieldCase{"NewItemSecond", false, 2},
+                      SupplierFieldCase{"NewItemThird", false, 3}, SupplierFieldCase{"StoredItemFirst", true, 1},
+                      SupplierFieldCase{"StoredItemSecond", true, 2}, SupplierFieldCase{"StoredItemThird", true, 3}),
+    [](const auto& test) { return test.param.name; });
+
+// The item-range dialog of every report: both numbers chosen from the list,
+// the report prints those items and the ones between, no others.
+struct ReportCase {
+  const char* name;
+  std::vector<std::string> menu;  // choices that lead to the report
+  std::vector<std::string> back;  // choices that lead from its menu to the end
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
+class ListInItemRange : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ListInItemRange, TheReportPrintsTheRangeChosen) {
+  const ReportCase& c = GetParam();
+  WorkDir dir;
+  // Items every report prints: below their minimum, bought, sold and in stock.
+  std::vector<data::ItemRecord> records;
+  for (const auto& number : numbers(1, 10)) {
+    data::ItemRecord record = item(number, "PART " + number);
+    record.on_hand = 2;
+    record.minimum = 5;
+    record.period_purchases_qty = record.period_sales_qty = 1;
+    record.period_purchases_cost = record.period_sales_amount = record.period_cost_of_sales = 3;
+    record.to_date_sales_qty = record.to_date_sales_amount = 4;
+    records.push_back(record);
+  }
+  records[6].description = "BRASS HINGE";
+  insert_records<data::ItemRecord>(dir, records);
+  Scenario scenario(dir);
+  for (const auto& choice : c.menu) scenario.enter(choice);
+  // The first number by number, the last by words.
+  scenario.press(keys::kF1).type("p04").press(keys::kEnter).press(keys::kEnter);
+  scenario.press(keys::kF1).press(keys::kF1).type("hinge").press(keys::kEnter);
+  std::string first, last;
+  scenario.keys().check([&](const platform::Video& video) {
+    first = screen_text(video, 12, 42, 12);
+    last = screen_text(video, 14, 42, 12);
+  });
+  // Enter ends the dialog; a dated report takes the date offered.
+  scenario.press(keys::kEnter).press(keys::kEnter);
+  for (const auto& choice : c.back) scenario.enter(choice);
+  EXPECT_EQ(scenario.run(), 0);
+
+  EXPECT_EQ(first, "P04         ");
+  EXPECT_EQ(last, "P07         ");
+  std::vector<std::string> printed;
+  for (const auto& line : dir.printed_lines()) {
+    if (line.size() > 3 && line[0] == 'P' && std::isdigit(static_cast<unsigned char>(line[1]))) {
+      printed.push_back(line.substr(0, 3));
+    }
+  }
+  EXPECT_THAT(printed, ElementsAre("P04", "P05", "P06", "P07"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ListInItemRange,
+    ::testing::Values(ReportCase{"Inventory", {"3", "5"}, {"9", "7"}}, ReportCase{"Minimum", {"3", "6"}, {"9", "7"}},
+                      ReportCase{"InventoryListing", {"3", "7"}, {"9", "7"}},
+                      ReportCase{"OnHand", {"3", "8"}, {"9", "7"}}, ReportCase{"PeriodSales", {"6", "1"}, {"8", "7"}},
+                      ReportCase{"PeriodPurchases", {"6", "2"}, {"8", "7"}},
+                      ReportCase{"PeriodUsage", {"6", "3"}, {"8", "7"}}, ReportCase{"LastCost", {"6", "4"}, {"8", "7"}},
+                      ReportCase{"TotalSales", {"6", "5"}, {"8", "7"}}),
+    [](const auto& test) { return test.param.name; });
 
 TEST(ListWindow, ItemChosenAsTheLastOfTheRangeIsPrinted) {
   WorkDir dir;
