@@ -223,11 +223,9 @@ void run_sql(const std::string& path, const std::string& sql) {
   ASSERT_EQ(result, SQLITE_OK);
 }
 
-std::vector<std::uint8_t> supplier(const char* number, const char* name) {
-  std::vector<std::uint8_t> bytes(data::Layout<data::SupplierRecord>::length, ' ');
-  data::SupplierRecord record;
-  record.supplier_no = number;
-  record.name = name;
+template <class Record>
+std::vector<std::uint8_t> bytes_of(const Record& record) {
+  std::vector<std::uint8_t> bytes(data::Layout<Record>::length, ' ');
   data::store_all(std::span<std::uint8_t>(bytes), record);
   return bytes;
 }
@@ -284,6 +282,11 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
        "MQINVSPL.DAT",
        {"MQINVSPL.DAT: 1 records, 139-byte records, key bytes 0-4, unique, text index on bytes 5-34, 1 fault:",
         "  text index: record 1 is indexed as \"OLD NAME\" where it holds \"NORTHERN SUPPLY CO.           \""}},
+      {"item left out of the text index",
+       [&] { run_sql(in_dir("MQINVMAS.DAT"), "DELETE FROM records_text"); },
+       "MQINVMAS.DAT",
+       {"MQINVMAS.DAT: 1 records, 174-byte records, key bytes 0-11, unique, text index on bytes 12-36, 1 fault:",
+        "  text index: record 1 is missing"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,7 +294,9 @@ TEST_F(InvdataTest, CheckPassesSoundFilesAndNamesEachFault) {
     std::filesystem::create_directory(data_dir());
     ASSERT_EQ(invdata("create " + data_dir()).status, 0);
     insert<data::SaleRecord>({sale("A1", 1, 2, "r1"), sale("A2", 1, 2, "r2")});
-    insert<data::SupplierRecord>({supplier("V0001", "Northern Supply Co.")});
+    insert<data::SupplierRecord>(
+        {bytes_of(data::SupplierRecord{.supplier_no = "V0001", .name = "Northern Supply Co."})});
+    insert<data::ItemRecord>({bytes_of(data::ItemRecord{.item_no = "HNG-1", .description = "Brass hinge"})});
     c.damage();
     run = invdata("check " + data_dir());
     EXPECT_EQ(run.status, 1);
