@@ -1,11 +1,15 @@
 #include "app/program.h"
 
+#include <optional>
+#include <string>
+
 #include "app/menus.h"
 #include "data/backups.h"
 #include "data/messages.h"
 #include "data/settings_files.h"
 #include "lookup/lists.h"
 #include "platform/failure.h"
+#include "ui/progress.h"
 
 namespace inv::app {
 
@@ -65,17 +69,27 @@ bool Program::open_data_files() {
     data::message_box(session_, "FILES ARE BEING RESTORED!");
     return false;
   }
+  // Files made before the lists could be searched by words get their
+  // index as they are opened, once, under a notice and a count of the
+  // records of each file indexed.
+  std::optional<ui::ProgressCount> count;
+  recman::IndexProgress progress;
   if (data::lacks_text_index(files_.items, machine_.files()) ||
       data::lacks_text_index(files_.suppliers, machine_.files())) {
-    // Files made before the lists could be searched by words get their
-    // index as they are opened, once.
     machine_.video().clear(7, 0);
     machine_.video().set_colors(6, 0);
-    ui_.draw_box(11, 17, 46, 3);
+    ui_.draw_box(11, 17, 46, 5);
     ui_.print_at(12, 20, "Preparing the item and supplier lists");
+    progress = [&](std::int64_t done, std::int64_t total) {
+      if (done == 1) {
+        ui_.print_at(14, 18, std::string(44, ' '));
+        count.emplace(machine_, 14, 18, 44, total);
+      }
+      count->step();
+    };
     machine_.show();
   }
-  if (const recman::Status status = files_.open(files_.items); status != 0) {
+  if (const recman::Status status = files_.open(files_.items, progress); status != 0) {
     keep_open_failure(status);
     machine_.video().clear();
     data::message_box(session_, "BTRIEVE FILE NOT FOUND!");
@@ -89,7 +103,7 @@ bool Program::open_data_files() {
                          {files_.purchases, "   PURCHASES FILE NOT FOUND!  "},
                          {files_.suppliers, "  SUPPLIER FILE NOT FOUND!"}};
   for (const auto& [file, message] : later) {
-    if (const recman::Status status = files_.open(file); status != 0) {
+    if (const recman::Status status = files_.open(file, progress); status != 0) {
       keep_open_failure(status);
       ui_.print_at(23, 20, message);
       machine_.video().new_line();

@@ -20,7 +20,7 @@ void DataFiles::set_key(DataFile& file, std::string_view key) {
   std::copy_n(key.begin(), std::min(key.size(), file.key.size()), file.key.begin());
 }
 
-recman::Status DataFiles::open(DataFile& file) {
+recman::Status DataFiles::open(DataFile& file, const recman::IndexProgress& progress) {
   // Open takes the file name in the key buffer.
   std::vector<std::uint8_t> name(file.name.begin(), file.name.end());
   file.data_length = 0;
@@ -34,7 +34,7 @@ recman::Status DataFiles::open(DataFile& file) {
   }
   if (status == recman::kOk && file.indexed_text.width > 0) {
     const recman::Status indexed = manager_.index_text(file.position, static_cast<int>(file.indexed_text.offset),
-                                                       static_cast<int>(file.indexed_text.width));
+                                                       static_cast<int>(file.indexed_text.width), progress);
     // A file that may not be changed is searched without an index.
     if (indexed != recman::kOk && indexed != recman::kAccessDenied) {
       close(file);

@@ -75,8 +75,8 @@ class DataFiles {
   static void set_key(DataFile& file, std::string_view key);
 
   // Opens the file; one that keeps a text index gets it now when it was made
-  // before text indexes existed.
-  recman::Status open(DataFile& file);
+  // before text indexes existed, telling `progress` of every record indexed.
+  recman::Status open(DataFile& file, const recman::IndexProgress& progress = {});
   recman::Status close(DataFile& file) { return call(recman::kClose, file); }
   recman::Status insert(DataFile& file) { return call(recman::kInsert, file); }
   recman::Status update(DataFile& file) { return call(recman::kUpdate, file); }

@@ -202,7 +202,7 @@ class RecordManager::Impl {
   };
 
   Status search(std::span<const std::uint8_t> block, const Search& search, std::vector<std::uint8_t>& records);
-  Status index_text(std::span<const std::uint8_t> block, int offset, int length);
+  Status index_text(std::span<const std::uint8_t> block, int offset, int length, const IndexProgress& progress);
 
  private:
   Status dispatch(int operation, std::span<std::uint8_t> block, std::span<std::uint8_t> data, std::uint16_t& length,
@@ -617,14 +617,15 @@ Status RecordManager::Impl::search(std::span<const std::uint8_t> block, const Se
   return status != kOk ? status : kIoError;
 }
 
-Status RecordManager::Impl::index_text(std::span<const std::uint8_t> block, int offset, int length) {
+Status RecordManager::Impl::index_text(std::span<const std::uint8_t> block, int offset, int length,
+                                       const IndexProgress& progress) {
   if (stopped_) return kNotLoaded;
   if (block.size() < kPositionBlockSize) return kShortPositionBlock;
   Cursor* cursor = cursor_of(block);
   if (cursor == nullptr) return kFileNotOpen;
   const CallOver over{*store_, waits_};
   OpenFile& file = *cursor->file;
-  const Status status = written([&] { return file.stored->index_text(offset, length); });
+  const Status status = written([&] { return file.stored->index_text(offset, length, progress); });
   file.definition = file.stored->definition();
   return status;
 }
@@ -672,8 +673,9 @@ Status RecordManager::search(std::span<const std::uint8_t> position_block, const
   return impl_->search(position_block, search, records);
 }
 
-Status RecordManager::index_text(std::span<const std::uint8_t> position_block, int offset, int length) {
-  return impl_->index_text(position_block, offset, length);
+Status RecordManager::index_text(std::span<const std::uint8_t> position_block, int offset, int length,
+                                 const IndexProgress& progress) {
+  return impl_->index_text(position_block, offset, length, progress);
 }
 
 Status RecordManager::call(int operation, std::span<std::uint8_t> position_block, std::span<std::uint8_t> data_buffer,

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -107,6 +108,10 @@ struct Search {
   std::vector<std::string> words;
   std::size_t limit = 0;
 };
+
+// Told how far the building of a text index has come: the records indexed
+// so far out of all of them, after every record.
+using IndexProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 class Store;
 
@@ -208,8 +213,10 @@ class RecordManager {
   // or the stretch does not fit the record; kTransactionError inside a
   // transaction; kAccessDenied when the file may not be changed, in which
   // case Search still looks for words in its records, only slower. A disk
-  // failure while it is built throws, and leaves the file as it was.
-  Status index_text(std::span<const std::uint8_t> position_block, int offset, int length);
+  // failure while it is built throws, and leaves the file as it was. While
+  // it is built, `progress` is told of every record indexed.
+  Status index_text(std::span<const std::uint8_t> position_block, int offset, int length,
+                    const IndexProgress& progress = {});
 
  private:
   class Impl;

@@ -49,7 +49,7 @@ class SqliteFile final : public StoredFile {
   Status update(std::int64_t seq, Bytes record) override;
   Status remove(std::int64_t seq) override;
   Status search(const Search& search, RowSink& sink) override;
-  Status index_text(int offset, int length) override;
+  Status index_text(int offset, int length, const IndexProgress& progress) override;
   Status count(std::int64_t& records) override;
   Status count(Bytes low, Bytes high, std::int64_t& records) override;
   Status give_back_free_pages() override;
@@ -88,7 +88,7 @@ class SqliteFile final : public StoredFile {
   // to read or all the search asks for.
   Status read_in_order(const Search& search, std::span<const std::string> words, std::size_t most_read, RowSink& sink,
                        bool* complete = nullptr);
-  Status build_text_index(const FileDefinition& wanted);
+  Status build_text_index(const FileDefinition& wanted, const IndexProgress& progress);
 
   SqliteStore& store_;
   sqlite3* db_;
@@ -494,7 +494,7 @@ Status SqliteFile::read_in_order(const Search& search, std::span<const std::stri
   return kOk;
 }
 
-Status SqliteFile::index_text(int offset, int length) {
+Status SqliteFile::index_text(int offset, int length, const IndexProgress& progress) {
   FileDefinition wanted = definition_;
   wanted.text_offset = offset;
   wanted.text_length = length;
@@ -504,10 +504,10 @@ Status SqliteFile::index_text(int offset, int length) {
     return same ? (index_ ? kOk : kAccessDenied) : kInvalidOperation;
   }
   if (store_.in_transaction()) return kTransactionError;
-  return build_text_index(wanted);
+  return build_text_index(wanted, progress);
 }
 
-Status SqliteFile::build_text_index(const FileDefinition& wanted) {
+Status SqliteFile::build_text_index(const FileDefinition& wanted, const IndexProgress& progress) {
   const auto read_only = [](int result) { return (result & 0xff) == SQLITE_READONLY; };
   const auto without_index = [&] {
     definition_ = wanted;
@@ -527,11 +527,18 @@ Status SqliteFile::build_text_index(const FileDefinition& wanted) {
     now = wanted;
     result = create_text_index(db_, schema, now);
     TextIndex index(db_, schema, now);
+    std::int64_t total = 0;
+    if (result == SQLITE_OK && progress) {
+      Running count(count_all_.get());
+      result = counted(count, total);
+    }
     if (result == SQLITE_OK) {
       Running row(from_key_.get());
       row.bind(1, Bytes{});
       row.bind(2, std::int64_t{-1});
+      std::int64_t done = 0;
       while ((result = row.step()) == SQLITE_ROW) {
+        if (progress) progress(++done, total);
         // A damaged record cannot be indexed; invdata check reports both.
         if (row.type(2) != SQLITE_BLOB || row.blob(2).size() != static_cast<std::size_t>(now.record_length)) continue;
         if (result = index.add(row.integer(0), row.blob(1), row.blob(2)); result != SQLITE_DONE) break;

@@ -84,8 +84,9 @@ class StoredFile {
   // kInvalidOperation for another stretch or one that does not fit the
   // record; kTransactionError inside a transaction; kAccessDenied when the
   // file may not be changed, in which case it keeps the stretch without an
-  // index and searches by reading its records.
-  virtual Status index_text(int offset, int length) = 0;
+  // index and searches by reading its records. A build tells `progress` of
+  // every record it indexes, when there is one.
+  virtual Status index_text(int offset, int length, const IndexProgress& progress) = 0;
 
   // How many records the file holds, all of them or those with keys from
   // low to high, both included: kOk or kIoError.

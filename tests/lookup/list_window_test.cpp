@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <span>
 #include <string>
 #include <utility>
@@ -534,27 +535,30 @@ TEST(ListWindow, ShowsWhatAnotherStationChangedMeanwhile) {
   EXPECT_THAT(after.rows, ElementsAre("P00", "P12", "P13", "P14"));
 }
 
-// An item master made before text indexes existed: the program opens it,
-// gives it its index, and the list finds by words at once.
-TEST(ListWindow, FindsByWordsInAnItemMadeBeforeTextIndexes) {
-  WorkDir dir;
+// An item master as it was made before text indexes existed, holding these items.
+void make_item_master_without_index(const WorkDir& dir, const std::vector<data::ItemRecord>& items) {
   dir.remove("MQINVMAS.DAT");
   recman::FileDefinition old = data::definition_of<data::ItemRecord>();
   old.text_offset = old.text_length = 0;
   ASSERT_EQ(recman::create_data_file(dir.file("MQINVMAS.DAT"), old), recman::kOk);
-  {
-    platform::DirectoryFiles files(dir.path());
-    recman::RecordManager manager(files);
-    std::array<std::uint8_t, recman::kPositionBlockSize> position{};
-    std::vector<std::uint8_t> name{'M', 'Q', 'I', 'N', 'V', 'M', 'A', 'S', '.', 'D', 'A', 'T'};
-    std::vector<std::uint8_t> record(data::Layout<data::ItemRecord>::length, ' ');
-    std::uint16_t length = 0;
-    ASSERT_EQ(manager.call(recman::kOpen, position, record, length, name, 0), recman::kOk);
-    for (const auto& [number, description] : {std::pair{"OLD-1", "BRASS HINGE"}, std::pair{"OLD-2", "STEEL HINGE"}}) {
-      data::store_all(std::span<std::uint8_t>(record), item(number, description));
-      ASSERT_EQ(manager.call(recman::kInsert, position, record, length, name, 0), recman::kOk);
-    }
+  platform::DirectoryFiles files(dir.path());
+  recman::RecordManager manager(files);
+  std::array<std::uint8_t, recman::kPositionBlockSize> position{};
+  std::vector<std::uint8_t> name{'M', 'Q', 'I', 'N', 'V', 'M', 'A', 'S', '.', 'D', 'A', 'T'};
+  std::vector<std::uint8_t> record(data::Layout<data::ItemRecord>::length, ' ');
+  std::uint16_t length = 0;
+  ASSERT_EQ(manager.call(recman::kOpen, position, record, length, name, 0), recman::kOk);
+  for (const data::ItemRecord& each : items) {
+    data::store_all(std::span<std::uint8_t>(record), each);
+    ASSERT_EQ(manager.call(recman::kInsert, position, record, length, name, 0), recman::kOk);
   }
+}
+
+// An item master made before text indexes existed: the program opens it,
+// gives it its index, and the list finds by words at once.
+TEST(ListWindow, FindsByWordsInAnItemMadeBeforeTextIndexes) {
+  WorkDir dir;
+  make_item_master_without_index(dir, {item("OLD-1", "BRASS HINGE"), item("OLD-2", "STEEL HINGE")});
   Scenario scenario(dir);
   open_item_entries(scenario);
   scenario.press(keys::kF1).press(keys::kF1).type("steel");
@@ -572,6 +576,37 @@ TEST(ListWindow, FindsByWordsInAnItemMadeBeforeTextIndexes) {
   recman::FileDefinition now;
   ASSERT_EQ(recman::read_definition(dir.file("MQINVMAS.DAT"), now), recman::kOk);
   EXPECT_EQ(now.text_length, 25);
+}
+
+// Indexing a large old file takes seconds: under the notice a count of the
+// items indexed moves while it runs.
+TEST(ListWindow, PreparingTheListsShowsACountThatMoves) {
+  WorkDir dir;
+  std::vector<data::ItemRecord> items;
+  for (int n = 0; n < 200; ++n) items.push_back(item("I" + std::to_string(1000 + n), "PART"));
+  make_item_master_without_index(dir, items);
+  Scenario scenario(dir);
+  // A tenth of a second passes at every look at the clock.
+  scenario.keys().advance_clock_per_look(std::chrono::milliseconds(100));
+  scenario.run();
+
+  std::vector<std::string> counts;
+  for (const platform::Video& video : scenario.keys().shown()) {
+    if (!screen_shows(video, "Preparing the item and supplier lists")) break;
+    counts.push_back(trimmed(screen_text(video, 14, 18, 44)));
+  }
+  // The notice first, then counts that move, the last shown the whole file
+  // at most.
+  ASSERT_GE(counts.size(), 4u);
+  EXPECT_EQ(counts[0], "");
+  EXPECT_EQ(counts[1], "0 of 200");
+  for (std::size_t n = 2; n < counts.size(); ++n) {
+    SCOPED_TRACE(counts[n]);
+    const int done = std::stoi(counts[n]);
+    EXPECT_GT(done, std::stoi(counts[n - 1]));
+    EXPECT_LE(done, 200);
+    EXPECT_TRUE(counts[n].ends_with(" of 200"));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -370,10 +371,19 @@ TEST_F(TextIndexTest, FileMadeBeforeTheIndexGetsItWhenAsked) {
 
   Block& file = block(kText);
   ASSERT_EQ(file.open("OLD.DAT"), kOk);
-  ASSERT_EQ(manager.index_text(file.position, 5, 10), kOk);
+  // The build tells of every record it indexes, out of all of them.
+  std::vector<std::pair<std::int64_t, std::int64_t>> told;
+  const IndexProgress progress = [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); };
+  ASSERT_EQ(manager.index_text(file.position, 5, 10, progress), kOk);
+  ASSERT_EQ(told.size(), 9u);
+  for (std::size_t n = 0; n < told.size(); ++n) {
+    EXPECT_EQ(told[n], std::make_pair(static_cast<std::int64_t>(n + 1), std::int64_t{9}));
+  }
   EXPECT_THAT(found(file, words({"screw"})), ElementsAre("A1", "B1", "B2"));
-  // Asked again, it is there already; the index is kept from now on.
-  EXPECT_EQ(manager.index_text(file.position, 5, 10), kOk);
+  // Asked again, it is there already, and nothing is built; the index is
+  // kept from now on.
+  EXPECT_EQ(manager.index_text(file.position, 5, 10, progress), kOk);
+  EXPECT_EQ(told.size(), 9u);
   ASSERT_EQ(file.insert(make_record(kText, "A0", "SCREW EYE")), kOk);
   EXPECT_THAT(found(file, words({"screw"})), ElementsAre("A0", "A1", "B1", "B2"));
   ASSERT_EQ(file.close(), kOk);
