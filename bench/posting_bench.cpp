@@ -96,6 +96,8 @@ class Floor {
     for (const char* schema : {"main", "purchases", "sales", "ledger"}) {
       exec(std::string("PRAGMA ") + schema + ".journal_mode=TRUNCATE");
       exec(std::string("PRAGMA ") + schema + ".synchronous=FULL");
+      // Twice the program's write cache: the floor has no other station to
+      // let in, and a larger cache only makes it faster.
       exec(std::string("PRAGMA ") + schema + ".cache_size=-65536");
     }
     find_ = prepare("SELECT seq, data FROM main.records WHERE key = ?1");

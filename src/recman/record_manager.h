@@ -161,7 +161,7 @@ class RecordManager {
   bool others_waiting();
   void let_others_in();
   // For long work that changes pages all over the files: while on, the
-  // pages a transaction changes are held in memory (up to 64 MiB a file)
+  // pages a transaction changes are held in memory (up to 32 MiB a file)
   // and written once at its commit.
   void hold_changed_pages(bool hold);
 

@@ -26,11 +26,14 @@ bool deliver(const Running& row, RowSink& sink) {
 class SqliteStore;
 
 // The page cache of each file: SQLite's own size, and while long work that
-// holds its changed pages writes, room for the pages a batch changes, which
-// are then written once at its commit rather than a few at a time as the
-// cache fills, each time after the journal is synced.
+// holds its changed pages writes, room for many of the pages a batch
+// changes, which are then written together rather than a few at a time as
+// the cache fills, each time after the journal is synced. Once the cache
+// has been written into a file, other stations cannot read it until the
+// commit, which writes what the cache holds: the write cache is kept small
+// enough for that commit to end well within half a second.
 constexpr int kReadCacheKib = 2000;
-constexpr int kWriteCacheKib = 65536;
+constexpr int kWriteCacheKib = 32768;
 
 // Every station holds a shared lock on this file while a call of its waits
 // for a lock of the data files; long work that holds them looks at it.
