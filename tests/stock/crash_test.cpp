@@ -76,7 +76,9 @@ TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) 
   const Clock::duration posting = time_between_marks(timed, script_processing, 3);
   EXPECT_EQ(read_raw_records(timed, "MQINVMAS.DAT"), expected);
 
-  // Kill moments spread evenly over the posting, a little past its end.
+  // Kill moments spread evenly over half as long again as the posting took
+  // alone: a run slower than the timed one (a loaded machine) still meets
+  // kills after its last commit, and the stages between keep theirs.
   const int kTrials = 30;
   std::set<std::pair<std::size_t, std::size_t>> left_waiting;
   for (int trial = 0; trial < kTrials; ++trial) {
@@ -84,7 +86,7 @@ TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) 
     WorkDir dir;
     copy_business(original, dir);
     kill_after(dir, script_processing,
-               std::chrono::duration_cast<Clock::duration>(posting * ((trial + 0.5) / (kTrials - 1))));
+               std::chrono::duration_cast<Clock::duration>(posting * (1.5 * (trial + 0.5) / kTrials)));
 
     left_waiting.insert({read_records<data::PurchaseRecord>(dir).size(), read_records<data::SaleRecord>(dir).size()});
     expect_ledger_agrees(dir);
