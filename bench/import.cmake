@@ -1,3 +1,3 @@
 # invdata import beside a floor that writes the same rows straight into the
 # item master with SQLite.
-inventory_bench(bench_import import_bench.cpp SQLite::SQLite3)
+inventory_bench(bench_import import_bench.cpp inv_recman SQLite::SQLite3)

@@ -2,10 +2,11 @@
 // that invdata export writes of `invdata generate` items, into an empty item
 // master, beside a floor that writes the same rows straight into an empty
 // item master with the SQLite API: the same key and record bytes in the same
-// order, in one transaction, with the journal and sync settings of the data
-// files. The import is timed as its process runs; the floor from opening the
+// order, each with its row of the text index, in one transaction, with the
+// journal and sync settings of the data files. The import is timed as its process runs; the floor from opening the
 // file until it is closed, its rows read from the generated file before.
-// Both files are compared row by row (sequence, key and record). Medians of
+// Both files are compared row by row (sequence, key and record; the text
+// index's rows). Medians of
 // interleaved pairs with the spread of their ratios, and each side's peak
 // resident memory.
 //
@@ -16,13 +17,17 @@
 //   bench_import floor SOURCE TARGET (internal) writes SOURCE's rows into TARGET
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "recman/record_manager.h"
+#include "recman/text_search.h"
 
 namespace {
 
@@ -63,6 +68,12 @@ std::vector<std::vector<std::string>> rows_of(const std::string& path, const cha
   return rows;
 }
 
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+  return statement;
+}
+
 double write_floor(const std::string& source, const std::string& target) {
   // The import adds the rows in the order of the CSV file, which export
   // writes in key order.
@@ -71,19 +82,33 @@ double write_floor(const std::string& source, const std::string& target) {
   sqlite3* db = open_file(target, SQLITE_OPEN_READWRITE);
   exec(db, "PRAGMA journal_mode=TRUNCATE");
   exec(db, "PRAGMA synchronous=FULL");
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db, "INSERT INTO records(key, data) VALUES (?1, ?2)", -1, &insert, nullptr) != SQLITE_OK) {
-    die(sqlite3_errmsg(db));
-  }
+  // Each record's row of the text index goes in beside it, as it does
+  // whenever a record is added: its stretch of the record, folded.
+  recman::FileDefinition indexed;
+  sqlite3_stmt* stretch = prepare(db, "SELECT text_offset, text_length FROM text_index");
+  if (sqlite3_step(stretch) != SQLITE_ROW) die("the empty item master has no text index");
+  indexed.text_offset = sqlite3_column_int(stretch, 0);
+  indexed.text_length = sqlite3_column_int(stretch, 1);
+  sqlite3_finalize(stretch);
+  sqlite3_stmt* insert = prepare(db, "INSERT INTO records(key, data) VALUES (?1, ?2)");
+  sqlite3_stmt* index = prepare(db, "INSERT INTO records_text(rowid, text, key) VALUES (?1, ?2, ?3)");
   exec(db, "BEGIN IMMEDIATE");
   for (const auto& row : rows) {
     sqlite3_bind_blob(insert, 1, row[0].data(), static_cast<int>(row[0].size()), SQLITE_STATIC);
     sqlite3_bind_blob(insert, 2, row[1].data(), static_cast<int>(row[1].size()), SQLITE_STATIC);
     if (sqlite3_step(insert) != SQLITE_DONE) die(sqlite3_errmsg(db));
     sqlite3_reset(insert);
+    const std::string text =
+        recman::indexed_text(indexed, std::span(reinterpret_cast<const std::uint8_t*>(row[1].data()), row[1].size()));
+    sqlite3_bind_int64(index, 1, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_text(index, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(index, 3, row[0].data(), static_cast<int>(row[0].size()), SQLITE_STATIC);
+    if (sqlite3_step(index) != SQLITE_DONE) die(sqlite3_errmsg(db));
+    sqlite3_reset(index);
   }
   exec(db, "COMMIT");
   sqlite3_finalize(insert);
+  sqlite3_finalize(index);
   sqlite3_close(db);
   return bench::seconds_since(start);
 }
@@ -134,8 +159,11 @@ int main(int argc, char** argv) {
           return bench::Timing{std::atof(run.output.c_str()), run.peak_kib};
         },
         [&] {
-          same = same && bench::same_rows(imported + "/MQINVMAS.DAT", floor + "/MQINVMAS.DAT",
-                                          "SELECT seq, key, data FROM records ORDER BY seq");
+          same = same &&
+                 bench::same_rows(imported + "/MQINVMAS.DAT", floor + "/MQINVMAS.DAT",
+                                  "SELECT seq, key, data FROM records ORDER BY seq") &&
+                 bench::same_rows(imported + "/MQINVMAS.DAT", floor + "/MQINVMAS.DAT",
+                                  "SELECT id, c0, c1 FROM records_text_content ORDER BY id");
         });
     peaks.push_back(measured.program_peak_kib());
     if (items == largest || items * 10 > largest) within = measured.ratio() <= 2.0;
