@@ -76,6 +76,9 @@ class SqliteFile final : public StoredFile {
  private:
   // The status of a read SQLite refused, its failure kept by the store.
   Status read_failed(int result);
+  // True when the record stored at seq has the indexed text of `record`;
+  // false also when it cannot be read, which leaves the index to decide.
+  bool same_indexed_text(std::int64_t seq, Bytes record);
   // Runs an Update or Delete of one record, bound by bind, and its change
   // of the text index: kOk, or kNoCurrentRecord when the record is gone.
   template <class Bind, class Index>
@@ -332,14 +335,33 @@ Status SqliteFile::change(sqlite3_stmt* statement, Bind bind, Index index) {
   return changed == 0 ? kNoCurrentRecord : kOk;
 }
 
+bool SqliteFile::same_indexed_text(std::int64_t seq, Bytes record) {
+  const auto offset = static_cast<std::size_t>(definition_.text_offset);
+  const auto length = static_cast<std::size_t>(definition_.text_length);
+  if (record.size() < offset + length) return false;
+  // The record's own row was just read by whoever updates it, so its page
+  // is at hand; the index row may lie anywhere in the file.
+  Running row(get_by_seq_.get());
+  row.bind(1, seq);
+  if (row.step() != SQLITE_ROW) return false;
+  const std::span<const std::uint8_t> stored = row.blob(2);
+  if (stored.size() < offset + length) return false;
+  return std::equal(record.begin() + static_cast<std::ptrdiff_t>(offset),
+                    record.begin() + static_cast<std::ptrdiff_t>(offset + length),
+                    stored.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
 Status SqliteFile::update(std::int64_t seq, Bytes record) {
+  // Most updates (a posting's among them) leave the indexed text as it
+  // was, and its index row unread.
+  const bool same_text = index_ && same_indexed_text(seq, record);
   return change(
       update_.get(),
       [&](Running& row) {
         row.bind(1, record);
         row.bind(2, seq);
       },
-      [&] { return index_->change(seq, record); });
+      [&] { return same_text ? SQLITE_DONE : index_->change(seq, record); });
 }
 
 Status SqliteFile::remove(std::int64_t seq) {
