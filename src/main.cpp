@@ -1,5 +1,6 @@
 // inventory: the inventory-control program. It takes no arguments and works
-// in the current directory.
+// in the current directory; its data files are kept in a PostgreSQL
+// database instead when INVENTORY_DATABASE names one.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/program.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "recman/stores.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
   try {
     inv::platform::DirectoryFiles files(".");
     inv::platform::TerminalBackend terminal;
-    inv::app::Program program(terminal, files);
+    inv::app::Program program(terminal, files, inv::recman::make_store(inv::recman::server_from_environment(), files));
     status = program.run();
     detail = program.exit_detail();
   } catch (const std::exception& e) {

@@ -9,15 +9,20 @@
 #include "data/settings_files.h"
 #include "lookup/lists.h"
 #include "platform/failure.h"
+#include "recman/sqlite_store.h"
 #include "ui/progress.h"
 
 namespace inv::app {
 
 Program::Program(platform::Backend& backend, platform::FileSystem& files, std::chrono::milliseconds lock_wait_limit)
+    : Program(backend, files, recman::make_sqlite_store(files), lock_wait_limit) {}
+
+Program::Program(platform::Backend& backend, platform::FileSystem& files, std::unique_ptr<recman::Store> store,
+                 std::chrono::milliseconds lock_wait_limit)
     : machine_(backend, files),
       station_wait_(machine_, lock_wait_limit),
       ui_(machine_),
-      records_(files),
+      records_(std::move(store)),
       files_(records_),
       bindings_(files_, settings_, values_),
       forms_(machine_, bindings_, data::screen_fields),
@@ -74,8 +79,7 @@ bool Program::open_data_files() {
   // records of each file indexed.
   std::optional<ui::ProgressCount> count;
   recman::IndexProgress progress;
-  if (data::lacks_text_index(files_.items, machine_.files()) ||
-      data::lacks_text_index(files_.suppliers, machine_.files())) {
+  if (data::lacks_text_index(files_, files_.items) || data::lacks_text_index(files_, files_.suppliers)) {
     machine_.video().clear(7, 0);
     machine_.video().set_colors(6, 0);
     ui_.draw_box(11, 17, 46, 5);
@@ -110,7 +114,7 @@ bool Program::open_data_files() {
       return false;
     }
   }
-  if (data::open_ledger(files_, machine_.files()) != 0) {
+  if (data::open_ledger(files_) != 0) {
     ui_.print_at(23, 20, "   LEDGER FILE NOT FOUND!     ");
     machine_.video().new_line();
     return false;

@@ -18,15 +18,20 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "recman/record_manager.h"
+#include "recman/store.h"
 #include "ui/ui.h"
 
 namespace inv::app {
 
 class Program {
  public:
-  // lock_wait_limit: how long a lock another station holds is waited for
-  // before the work that waits gives up.
+  // On the data files in the directory of `files`. lock_wait_limit: how
+  // long a lock another station holds is waited for before the work that
+  // waits gives up.
   Program(platform::Backend& backend, platform::FileSystem& files,
+          std::chrono::milliseconds lock_wait_limit = data::kLockWaitLimit);
+  // On the data files of a store chosen by the caller.
+  Program(platform::Backend& backend, platform::FileSystem& files, std::unique_ptr<recman::Store> store,
           std::chrono::milliseconds lock_wait_limit = data::kLockWaitLimit);
 
   // Start-up, the main menu until choice 7, and the exit. Returns the

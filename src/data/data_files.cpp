@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/file_check.h"
+#include "recman/sqlite_store.h"
 
 namespace inv::data {
 
@@ -119,35 +120,39 @@ platform::Failure DataFiles::failure(recman::Status status) const {
   }
 }
 
-bool lacks_text_index(const DataFile& file, const platform::FileSystem& files) {
+bool lacks_text_index(DataFiles& data, const DataFile& file) {
   if (file.indexed_text.width == 0) return false;
   recman::FileDefinition definition;
-  return recman::read_definition(files.path(file.name), definition) == recman::kOk && definition.text_length == 0;
+  return data.read_definition(file, definition) == recman::kOk && definition.text_length == 0;
 }
 
-std::vector<CreatedFile> create_data_files(const platform::FileSystem& files) {
+std::vector<CreatedFile> create_data_files(recman::Store& store) {
   std::vector<CreatedFile> created;
-  for (const DataFileKind& kind : data_file_kinds()) {
-    created.push_back({kind.name, recman::create_data_file(files.path(kind.name), kind.definition)});
-  }
+  for (const DataFileKind& kind : data_file_kinds())
+    created.push_back({kind.name, store.create(kind.name, kind.definition)});
   return created;
 }
 
-recman::Status open_ledger(DataFiles& data, const platform::FileSystem& files) {
+std::vector<CreatedFile> create_data_files(platform::FileSystem& files) {
+  const auto store = recman::make_sqlite_store(files);
+  return create_data_files(*store);
+}
+
+recman::Status open_ledger(DataFiles& data) {
   const recman::Status status = data.open(data.ledger);
   if (status != recman::kFileNotFound) return status;
-  const recman::Status created = recman::create_data_file(files.path(data.ledger.name), definition_of<LedgerRecord>());
+  const recman::Status created = data.create(data.ledger, definition_of<LedgerRecord>());
   // Another station may have made it meanwhile.
   if (created != recman::kOk && created != recman::kFileExists) return status;
   return data.open(data.ledger);
 }
 
-recman::Status make_missing_ledger(const platform::FileSystem& files) {
+recman::Status make_missing_ledger(recman::Store& store) {
   recman::FileDefinition items;
-  if (recman::read_definition(files.path(Layout<ItemRecord>::file_name), items) == recman::kFileNotFound) {
+  if (store.read_definition(Layout<ItemRecord>::file_name, items) == recman::kFileNotFound) {
     return recman::kFileNotFound;
   }
-  return recman::create_data_file(files.path(Layout<LedgerRecord>::file_name), definition_of<LedgerRecord>());
+  return store.create(Layout<LedgerRecord>::file_name, definition_of<LedgerRecord>());
 }
 
 }  // namespace inv::data

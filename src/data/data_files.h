@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "recman/record_manager.h"
+#include "recman/store.h"
 
 namespace inv::data {
 
@@ -77,6 +78,14 @@ class DataFiles {
   // Opens the file; one that keeps a text index gets it now when it was made
   // before text indexes existed, telling `progress` of every record indexed.
   recman::Status open(DataFile& file, const recman::IndexProgress& progress = {});
+  // Makes the file, empty, where the record manager keeps its files.
+  recman::Status create(const DataFile& file, const recman::FileDefinition& definition) {
+    return manager_.create(file.name, definition);
+  }
+  // The file's definition, without opening it.
+  recman::Status read_definition(const DataFile& file, recman::FileDefinition& definition) {
+    return manager_.read_definition(file.name, definition);
+  }
   recman::Status close(DataFile& file) { return call(recman::kClose, file); }
   recman::Status insert(DataFile& file) { return call(recman::kInsert, file); }
   recman::Status update(DataFile& file) { return call(recman::kUpdate, file); }
@@ -162,25 +171,27 @@ recman::FileDefinition definition_of() {
 // True when the file is one that keeps a text index but was made before
 // text indexes existed: opening it builds the index, which takes seconds
 // for a large file.
-bool lacks_text_index(const DataFile& file, const platform::FileSystem& files);
+bool lacks_text_index(DataFiles& data, const DataFile& file);
 
 struct CreatedFile {
   std::string name;
-  recman::Status status;  // of recman::create_data_file: kOk, or kFileExists when it was there already
+  recman::Status status;  // of recman::Store::create: kOk, or kFileExists when it was there already
 };
-// Makes the five empty data files where `files` keeps its files; an existing
-// file is left as it is.
-std::vector<CreatedFile> create_data_files(const platform::FileSystem& files);
+// Makes the five empty data files in a store; an existing file is left as
+// it is.
+std::vector<CreatedFile> create_data_files(recman::Store& store);
+// The same in the directory where `files` keeps its files.
+std::vector<CreatedFile> create_data_files(platform::FileSystem& files);
 
 // Opens the ledger, making it empty first when it is missing: a directory
 // made before the ledger existed gets one the first time it is opened. The
 // only data file the program makes itself. Returns the status of the Open.
-recman::Status open_ledger(DataFiles& data, const platform::FileSystem& files);
+recman::Status open_ledger(DataFiles& data);
 
 // Makes the ledger of a directory that holds an item master but no ledger,
 // for the utility's commands that read a directory's files without opening
 // them. Returns kOk when it made one, kFileExists when there was one, and
 // kFileNotFound when the directory has no item master.
-recman::Status make_missing_ledger(const platform::FileSystem& files);
+recman::Status make_missing_ledger(recman::Store& store);
 
 }  // namespace inv::data

@@ -2,6 +2,7 @@
 
 #include "data/data_files.h"
 #include "data/ledger.h"
+#include "recman/sqlite_store.h"
 
 namespace inv::data {
 namespace {
@@ -12,8 +13,8 @@ DataFileKind kind_of() {
 }
 
 // What is wrong with the entries of a ledger whose file is sound.
-std::vector<std::string> ledger_faults(platform::FileSystem& files) {
-  recman::RecordManager manager(files);
+std::vector<std::string> ledger_faults(const StoreOpener& open_store) {
+  recman::RecordManager manager(open_store());
   DataFiles data(manager);
   if (const recman::Status status = data.open(data.ledger); status != recman::kOk) {
     return {"cannot be opened (status " + std::to_string(recman::number(status)) + ")"};
@@ -40,21 +41,22 @@ const std::vector<DataFileKind>& data_file_kinds() {
   return kinds;
 }
 
-CheckedFile check_data_file(platform::FileSystem& files, const DataFileKind& kind,
+CheckedFile check_data_file(const StoreOpener& open_store, const DataFileKind& kind,
                             const recman::CheckProgress& progress) {
   CheckedFile checked;
-  checked.report = recman::check_data_file(files.path(kind.name), progress);
+  checked.report = open_store()->check(kind.name, progress);
   checked.right_definition =
       checked.report.status == recman::kOk && fits_kind(checked.report.definition, kind.definition);
   if (checked.right_definition && checked.report.faults.empty() && kind.name == Layout<LedgerRecord>::file_name) {
-    checked.entry_faults = ledger_faults(files);
+    checked.entry_faults = ledger_faults(open_store);
   }
   return checked;
 }
 
 bool data_files_sound(platform::FileSystem& files, std::string& fault) {
+  const StoreOpener open_store = [&] { return recman::make_sqlite_store(files); };
   for (const DataFileKind& kind : data_file_kinds()) {
-    const CheckedFile checked = check_data_file(files, kind);
+    const CheckedFile checked = check_data_file(open_store, kind);
     if (checked.sound()) continue;
     const auto& faults = !checked.report.faults.empty() ? checked.report.faults : checked.entry_faults;
     const recman::Status status = checked.report.status;

@@ -4,11 +4,14 @@
 // prints it; a backup counts only when its copies pass it.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "recman/check.h"
+#include "recman/store.h"
 
 namespace inv::data {
 
@@ -32,11 +35,14 @@ struct CheckedFile {
   }
 };
 
-CheckedFile check_data_file(platform::FileSystem& files, const DataFileKind& kind,
+// Opens a new store over the files to check, each time it is called.
+using StoreOpener = std::function<std::unique_ptr<recman::Store>()>;
+
+CheckedFile check_data_file(const StoreOpener& open_store, const DataFileKind& kind,
                             const recman::CheckProgress& progress = {});
 
-// True when every one of the five files in the directory is sound; `fault`
-// then stays empty, else it names the first file that is not.
+// True when every one of the five files in the directory (a backup's) is
+// sound; `fault` then stays empty, else it names the first file that is not.
 bool data_files_sound(platform::FileSystem& files, std::string& fault);
 
 }  // namespace inv::data

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,28 @@ struct FileReport {
 // all of them, then the text index (no count either) when the file has one.
 using CheckProgress = std::function<void(std::string_view stage, std::int64_t done, std::int64_t total)>;
 
+// The faults of a file's records, told one record at a time, in the order
+// of their sequence numbers, into a report that holds the definition.
+class RecordCheck {
+ public:
+  explicit RecordCheck(FileReport& report) : report_(report) {}
+  // Counts the record. A key or record the store holds as something other
+  // than bytes is a fault of its own.
+  void record(std::int64_t seq, std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
+              bool key_is_bytes = true, bool data_is_bytes = true);
+  // The last sequence number the store has handed out.
+  void issued(std::int64_t seq);
+  void fault(std::string fault);
+  // Says how many faults were left out.
+  void finish();
+
+ private:
+  FileReport& report_;
+  std::int64_t highest_seq_ = 0;
+  std::size_t dropped_ = 0;
+};
+
+// A data file of the SQLite store, at its path.
 FileReport check_data_file(const std::string& path, const CheckProgress& progress = {});
 
 }  // namespace inv::recman

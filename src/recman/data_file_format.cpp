@@ -131,15 +131,6 @@ Status read_text_stretch(sqlite3* db, const std::string& prefix, FileDefinition&
 
 }  // namespace
 
-bool sound_definition(const FileDefinition& d) {
-  const bool sound_text =
-      (d.text_offset == 0 && d.text_length == 0) ||
-      (d.text_length >= 1 && d.text_offset >= 0 && d.text_offset <= d.record_length - d.text_length);
-  return d.record_length >= 1 && d.record_length <= kLongestRecord && d.key_length >= 1 &&
-         d.key_length <= kLongestKey && d.key_offset >= 0 && d.key_offset <= d.record_length - d.key_length &&
-         sound_text;
-}
-
 Status probe_data_file(const std::string& path) {
   const platform::PathStatus status = platform::path_status(path);
   if (status.kind == platform::PathStatus::Kind::kMissing) return kFileNotFound;

@@ -53,16 +53,12 @@
 #include <string>
 
 #include "recman/record_manager.h"
+#include "recman/store.h"
 
 namespace inv::recman {
 
 inline constexpr int kFormatVersion = 1;
 inline constexpr std::uint32_t kApplicationId = 0x494E5644;
-// Record lengths travel in a 16-bit data length.
-inline constexpr int kLongestRecord = 65535;
-inline constexpr int kLongestKey = 255;
-
-bool sound_definition(const FileDefinition& definition);
 
 // Looks at the file's first page, without giving it to SQLite as a database:
 // kOk when it carries our header, kFileNotFound, kNotADataFile (not a regular

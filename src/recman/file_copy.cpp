@@ -4,6 +4,7 @@
 #include "platform/file_ops.h"
 #include "recman/record_manager.h"
 #include "recman/sqlite_support.h"
+#include "recman/store.h"
 
 namespace inv::recman {
 namespace {

@@ -164,6 +164,15 @@ class RecordManager::Impl {
     keep_failure(status);
     return status;
   }
+  Status create(const std::string& name, const FileDefinition& definition) {
+    if (stopped_) return kNotLoaded;
+    const CallOver over{*store_, waits_};
+    return store_->create(name, definition);
+  }
+  Status read_definition(const std::string& name, FileDefinition& definition) {
+    if (stopped_) return kNotLoaded;
+    return store_->read_definition(name, definition);
+  }
   // Runs `counting` on the file open in the block (counts, and other calls
   // about the file as a whole): a status.
   template <class Counting>
@@ -656,6 +665,12 @@ void RecordManager::watch_lock_waits(LockWaits* waits) { impl_->watch_lock_waits
 const platform::Failure& RecordManager::last_failure() const { return impl_->last_failure(); }
 void RecordManager::hold_changed_pages(bool hold) { impl_->hold_changed_pages(hold); }
 void RecordManager::let_others_in() { impl_->let_others_in(); }
+Status RecordManager::create(const std::string& name, const FileDefinition& definition) {
+  return impl_->create(name, definition);
+}
+Status RecordManager::read_definition(const std::string& name, FileDefinition& definition) {
+  return impl_->read_definition(name, definition);
+}
 
 Status RecordManager::count(std::span<const std::uint8_t> position_block, std::int64_t& records) {
   return impl_->count(position_block, [&](StoredFile& file) { return file.count(records); });

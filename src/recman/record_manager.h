@@ -170,6 +170,13 @@ class RecordManager {
   // (after a posting emptied it). Returns a status.
   Status give_back_free_pages(std::span<const std::uint8_t> position_block);
 
+  // Makes a new, empty data file of that bare name where the store keeps
+  // its files: a status, as Store::create gives it.
+  Status create(const std::string& name, const FileDefinition& definition);
+  // Reads the definition of the data file of that bare name without
+  // opening it: a status, as Store::read_definition gives it.
+  Status read_definition(const std::string& name, FileDefinition& definition);
+
   // How many records the file open in the position block holds: all of
   // them, or those whose keys lie from `low` to `high`, both included, in
   // the order keys sort (so a key that `high` only begins sorts after it).

@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
+#include "recman/check.h"
 #include "recman/data_file_format.h"
 #include "recman/file_copy.h"
 #include "recman/sqlite_support.h"
@@ -121,6 +122,16 @@ class SqliteStore final : public Store {
   ~SqliteStore() override { shut_down(); }
 
   Status open(const std::string& name, StoredFile*& file) override;
+  Status create(const std::string& name, const FileDefinition& definition) override {
+    if (in_transaction_) return kTransactionError;
+    return create_data_file(files_.path(name), definition);
+  }
+  Status read_definition(const std::string& name, FileDefinition& definition) override {
+    return recman::read_definition(files_.path(name), definition);
+  }
+  FileReport check(const std::string& name, const CheckProgress& progress) override {
+    return check_data_file(files_.path(name), progress);
+  }
   void release(StoredFile& file) override;
   Status begin() override;
   Status commit() override;

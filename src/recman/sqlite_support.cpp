@@ -5,6 +5,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
+#include "recman/store.h"
 
 namespace inv::recman {
 namespace {

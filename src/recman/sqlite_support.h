@@ -13,6 +13,7 @@
 
 #include "platform/failure.h"
 #include "recman/record_manager.h"
+#include "recman/store.h"
 
 namespace inv::recman {
 

@@ -16,8 +16,9 @@
 //
 // A write that fails for a reason of the disk, the file or the server
 // throws platform::Failure with its code; inside a transaction the store has
-// undone the whole transaction before it throws. Reads return kIoError, or
-// kFileLocked when another process held its lock past the wait; every such
+// undone the whole transaction before it throws. A read that fails returns
+// kIoError, or kFileLocked when another process held its lock past the wait,
+// but a server that is gone throws on any call; every such
 // status (and every failed open) leaves its failure in last_failure().
 //
 // A call that meets another process's lock waits while the LockWaits it was
@@ -29,11 +30,26 @@
 #include <span>
 #include <string>
 
+#include "recman/check.h"
 #include "recman/record_manager.h"
 
 namespace inv::recman {
 
 using Bytes = std::span<const std::uint8_t>;
+
+// Record lengths travel in a 16-bit data length.
+inline constexpr int kLongestRecord = 65535;
+inline constexpr int kLongestKey = 255;
+
+// True for a definition some file can have.
+inline bool sound_definition(const FileDefinition& d) {
+  const bool sound_text =
+      (d.text_offset == 0 && d.text_length == 0) ||
+      (d.text_length >= 1 && d.text_offset >= 0 && d.text_offset <= d.record_length - d.text_length);
+  return d.record_length >= 1 && d.record_length <= kLongestRecord && d.key_length >= 1 &&
+         d.key_length <= kLongestKey && d.key_offset >= 0 && d.key_offset <= d.record_length - d.key_length &&
+         sound_text;
+}
 
 // Takes the rows a store reads, one at a time. A column that holds no bytes
 // comes as an empty span, which no record or key of a file has.
@@ -110,6 +126,17 @@ class Store {
   // kIoError, or kTransactionError when the file cannot be opened inside a
   // transaction.
   virtual Status open(const std::string& name, StoredFile*& file) = 0;
+  // Makes a new, empty data file of that bare name. Never overwrites: kOk,
+  // kFileExists, kFileNotFound (nowhere to put it), kInvalidOperation (a
+  // definition no file can have) or kTransactionError (inside a
+  // transaction); a disk or server failure throws and leaves nothing.
+  virtual Status create(const std::string& name, const FileDefinition& definition) = 0;
+  // Reads a data file's definition without opening it: kOk, kFileNotFound,
+  // kNotADataFile or kIoError.
+  virtual Status read_definition(const std::string& name, FileDefinition& definition) = 0;
+  // Examines a data file through and through, for the data-file utility;
+  // far slower than opening it.
+  virtual FileReport check(const std::string& name, const CheckProgress& progress = {}) = 0;
   // No position block uses the file any more. The store may keep it (until
   // a transaction ends, or for good) or let it go at once.
   virtual void release(StoredFile& file) = 0;
