@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "data/data_files.h"
 #include "data/file_check.h"
+#include "data_store.h"
 #include "file_kinds.h"
 #include "open_directory.h"
 #include "platform/failure.h"
@@ -16,13 +17,13 @@ namespace inv::invdata {
 namespace {
 
 // Prints what was found in one file; false when anything is wrong with it.
-bool check_file(const FileKind& kind, platform::DirectoryFiles& files) {
+bool check_file(const FileKind& kind, const data::StoreOpener& open_store) {
   data::CheckedFile checked;
   {
     // The store's own check comes first.
     ProgressLine line(std::string(kind.file_name) + ": checking the store", -1);
     std::string_view stage = "store";
-    checked = data::check_data_file(files, {kind.file_name, kind.definition},
+    checked = data::check_data_file(open_store, {kind.file_name, kind.definition},
                                     [&](std::string_view now, std::int64_t, std::int64_t total) {
                                       if (now == stage) return line.step();
                                       stage = now;
@@ -70,8 +71,9 @@ int check_command(const Arguments& arguments) {
   platform::DirectoryFiles files(directory);
   return reporting_failures("check", [&] {
     const auto in_use = hold_in_use(files, directory);
+    const data::StoreOpener stores = [&] { return open_store(files); };
     try {
-      if (data::make_missing_ledger(files) == recman::kOk) {
+      if (data::make_missing_ledger(*stores()) == recman::kOk) {
         std::cout << data::Layout<data::LedgerRecord>::file_name << ": was missing, made empty\n";
       }
     } catch (const platform::Failure& failure) {
@@ -80,7 +82,7 @@ int check_command(const Arguments& arguments) {
     }
     bool all_sound = true;
     for (const auto& kind : file_kinds()) {
-      if (!check_file(kind, files)) all_sound = false;
+      if (!check_file(kind, stores)) all_sound = false;
     }
     return all_sound ? 0 : 1;
   });

@@ -22,5 +22,6 @@ int history_command(const Arguments& arguments);
 int ledger_command(const Arguments& arguments);
 int backup_command(const Arguments& arguments);
 int restore_command(const Arguments& arguments);
+int migrate_command(const Arguments& arguments);
 
 }  // namespace inv::invdata

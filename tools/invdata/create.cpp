@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "data/data_files.h"
 #include "data/file_check.h"
+#include "data_store.h"
 #include "file_kinds.h"
 #include "open_directory.h"
 #include "platform/failure.h"
@@ -18,9 +19,10 @@ int create_command(const Arguments& arguments) {
   }
   const std::string directory = arguments.empty() ? "." : arguments[0];
   const platform::DirectoryFiles files(directory);
+  const auto store = open_store(files);
   std::vector<data::CreatedFile> created;
   try {
-    created = data::create_data_files(files);
+    created = data::create_data_files(*store);
   } catch (const platform::Failure& failure) {
     std::cerr << "invdata: " << failure.what() << "\n";
     return 1;
@@ -44,7 +46,7 @@ int create_command(const Arguments& arguments) {
     }
     // A file that was there is left alone, but it must be the right one.
     recman::FileDefinition found;
-    const recman::Status status = recman::read_definition(files.path(file.name), found);
+    const recman::Status status = store->read_definition(file.name, found);
     if (status == recman::kOk && data::fits_kind(found, kind->definition)) {
       std::cout << file.name << ": already there, left as it is\n";
     } else {

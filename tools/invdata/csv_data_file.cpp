@@ -3,14 +3,16 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "data_store.h"
 #include "open_directory.h"
 
 namespace inv::invdata {
 namespace {
 
-const RecordShape& shape_at(const std::string& path) {
+const RecordShape& shape_at(const platform::FileSystem& directory, const std::string& path) {
   recman::FileDefinition definition;
-  const recman::Status status = recman::read_definition(path, definition);
+  const recman::Status status =
+      open_store(directory)->read_definition(std::filesystem::path(path).filename().string(), definition);
   if (status != recman::kOk) throw std::runtime_error(path + ": " + status_text(status));
   const RecordShape* shape = shape_of(definition);
   if (shape == nullptr) throw std::runtime_error(path + ": a data file of none of the five record types");
@@ -33,10 +35,10 @@ std::string name_of(const std::string& path) {
 
 ShapedDataFile::ShapedDataFile(const std::string& path)
     : path_(path),
-      shape_(&shape_at(path)),
       directory_(directory_of(path)),
+      shape_(&shape_at(directory_, path)),
       in_use_(hold_in_use(directory_, directory_of(path))),
-      manager_(directory_),
+      manager_(open_store(directory_)),
       calls_(manager_),
       file_(name_of(path).c_str(), static_cast<std::size_t>(shape_->definition.record_length),
             static_cast<std::size_t>(shape_->definition.key_length)) {

@@ -30,8 +30,8 @@ class ShapedDataFile {
 
  private:
   std::string path_;
-  const RecordShape* shape_;
   platform::DirectoryFiles directory_;
+  const RecordShape* shape_;
   std::unique_ptr<platform::FileLock> in_use_;
   recman::RecordManager manager_;
   data::DataFiles calls_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "data_store.h"
 #include "file_kinds.h"
 #include "open_directory.h"
 #include "platform/failure.h"
@@ -32,7 +33,7 @@ int dump_command(const Arguments& arguments) {
       }) != 0) {
     return 1;
   }
-  recman::RecordManager manager(files);
+  recman::RecordManager manager(open_store(files));
   std::vector<std::uint8_t> position(recman::kPositionBlockSize, ' ');
   std::vector<std::uint8_t> key_buffer(name.begin(), name.end());
   std::vector<std::uint8_t> record;

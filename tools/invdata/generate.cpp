@@ -19,6 +19,7 @@
 #include "csv_records.h"
 #include "data/data_files.h"
 #include "data/records.h"
+#include "data_store.h"
 #include "open_directory.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -183,7 +184,7 @@ data::SaleRecord generated_sale(long index, long items, long suppliers) {
 
 class Filler {
  public:
-  explicit Filler(const std::string& directory) : files_(directory), manager_(files_), calls_(manager_) {
+  explicit Filler(const std::string& directory) : files_(directory), manager_(open_store(files_)), calls_(manager_) {
     open(calls_.items);
     open(calls_.sales);
     open(calls_.purchases);
@@ -274,7 +275,7 @@ int generate_command(const Arguments& arguments) {
     std::filesystem::create_directories(directory);
     platform::DirectoryFiles files(directory);
     const auto in_use = hold_in_use(files, directory);
-    for (const data::CreatedFile& created : data::create_data_files(files)) {
+    for (const data::CreatedFile& created : data::create_data_files(*open_store(files))) {
       if (created.status != recman::kOk && created.status != recman::kFileExists) {
         throw std::runtime_error(files.path(created.name) + ": cannot be made (" + status_text(created.status) + ")");
       }

@@ -37,6 +37,10 @@ const Command kCommands[] = {
     {"restore", "BACKUP DIR",
      "put a backup back into DIR while no station has it open; the files replaced are kept in DIR/backups/",
      inv::invdata::restore_command},
+    {"migrate", "DIR | --to DIR",
+     "copy the data files of DIR into the database that INVENTORY_DATABASE names, or with --to the database's into "
+     "DIR",
+     inv::invdata::migrate_command},
 };
 
 void usage(std::ostream& out) {

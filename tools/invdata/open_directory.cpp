@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "data/backups.h"
+#include "data_store.h"
 #include "platform/failure.h"
 
 namespace inv::invdata {
@@ -41,7 +42,7 @@ int reporting_failures(const char* command, const std::function<int()>& work) {
 }
 
 OpenDirectory::OpenDirectory(const std::string& directory)
-    : files_(directory), in_use_(hold_in_use(files_, directory)), manager_(files_), data_(manager_) {}
+    : files_(directory), in_use_(hold_in_use(files_, directory)), manager_(open_store(files_)), data_(manager_) {}
 
 OpenDirectory::~OpenDirectory() {
   for (data::DataFile* file :
@@ -54,7 +55,7 @@ OpenDirectory::~OpenDirectory() {
 }
 
 void OpenDirectory::open(data::DataFile& file) {
-  const recman::Status status = &file == &data_.ledger ? data::open_ledger(data_, files_) : data_.open(file);
+  const recman::Status status = &file == &data_.ledger ? data::open_ledger(data_) : data_.open(file);
   if (status != recman::kOk) {
     throw open_failure(files_.path(file.name), status);
   }

@@ -17,6 +17,7 @@
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
+#include "recman/stores.h"
 
 namespace inv::invdata {
 namespace {
@@ -67,6 +68,14 @@ int restore_command(const Arguments& arguments) {
   }
   const std::string& backup = arguments[0];
   const std::string& directory = arguments[1];
+  if (const auto server = recman::server_from_environment()) {
+    // A restore replaces a directory's files while no station has them open;
+    // what holds a database's stations off is not a lock file.
+    std::cerr << "invdata restore: the data files are in the database (schema " << server->schema
+              << "); restore into an empty directory without INVENTORY_DATABASE, then copy it into an empty schema "
+                 "with invdata migrate\n";
+    return 2;
+  }
   return reporting_failures("restore", [&] {
     platform::DirectoryFiles backup_files(backup);
     if (std::string fault; !data::data_files_sound(backup_files, fault)) {
