@@ -73,7 +73,8 @@ std::string boxed_message(const Scenario& scenario) {
 void acknowledge(Scenario& scenario) { scenario.press(keys::kEnter); }
 
 void expect_files_sound(const WorkDir& dir) {
-  const std::string check = std::string("'") + INVDATA_BINARY + "' check '" + dir.path() + "' >/dev/null";
+  const std::string check =
+      dir.store().command_prefix() + "'" + INVDATA_BINARY + "' check '" + dir.path() + "' >/dev/null";
   EXPECT_EQ(std::system(check.c_str()), 0) << "the data files fail the check";
 }
 
@@ -116,7 +117,7 @@ TEST(PrinterFaults, EachCodeShowsItsMessageAndTheReportIsNotMarkedPrinted) {
     const std::string settings = dir.read("MQINVTAS.DAT");
     FaultyFiles files(dir);
     files.fail_writes("PRINTER.TXT", fault.code);
-    Scenario scenario(files);
+    Scenario scenario(files, dir);
     scenario.enter("1").enter("3").enter();  // purchases report, today's date
     acknowledge(scenario);
 
@@ -169,7 +170,7 @@ TEST(PrinterFaults, FailureAfterWorkKeepsWhatWasSaved) {
   insert_records(dir, std::vector{stock_item("T1", 10)});
   FaultyFiles files(dir);
   files.fail_writes("PRINTER.TXT", platform::kOutOfPaper);
-  Scenario scenario(files);
+  Scenario scenario(files, dir);
   scenario.enter("1").enter("1").enter("T1").enter("5").enter("3").enter("SAVED");
   scenario.press(keys::kF10).enter("3").enter();
   acknowledge(scenario);
@@ -212,7 +213,7 @@ TEST(SettingsFaults, AWriteThatFailsEndsTheProgramAndKeepsTheOldFile) {
     const std::string before = dir.read(c.file);
     FaultyFiles files(dir);
     files.fail_writes(c.file, c.code);
-    Scenario scenario(files);
+    Scenario scenario(files, dir);
     c.keys(scenario);
     acknowledge(scenario);
 
@@ -229,7 +230,7 @@ TEST(SettingsFaults, APurchaseSavedBeforeTheFlagCouldBeWrittenIsKept) {
   dir.write("MQINVTAS.DAT", " 0.0000 Y  Y \r\n");
   FaultyFiles files(dir);
   files.fail_writes("MQINVTAS.DAT", platform::kDiskFull);
-  Scenario scenario(files);
+  Scenario scenario(files, dir);
   scenario.enter("1").enter("1").enter("T1").enter("5").enter("3").enter("NEW");
   acknowledge(scenario);
 
@@ -445,7 +446,7 @@ std::vector<DataFault> data_faults() {
 
 // A file-size limit stops the write as a full disk would: the journal of
 // the write cannot grow.
-TEST(DataFileFaults, AFileSizeLimitDuringAWriteEndsTheRunAndLosesNothingSaved) {
+TEST(SqliteDataFileFaults, AFileSizeLimitDuringAWriteEndsTheRunAndLosesNothingSaved) {
   for (const DataFault& fault : data_faults()) {
     SCOPED_TRACE(fault.name);
     WorkDir dir;
@@ -505,7 +506,7 @@ class SmallDisk {
 
 // The disk fills up under a write, with no room left at all or a few pages
 // left for the journal.
-TEST(DataFileFaults, AFullDiskDuringAWriteEndsTheRunAndLosesNothingSaved) {
+TEST(SqliteDataFileFaults, AFullDiskDuringAWriteEndsTheRunAndLosesNothingSaved) {
   for (const DataFault& fault : data_faults()) {
     for (std::size_t free_bytes : {std::size_t{0}, std::size_t{4096}, std::size_t{8192}}) {
       SCOPED_TRACE(std::string(fault.name) + ", " + std::to_string(free_bytes) + " bytes left");
@@ -529,7 +530,7 @@ TEST(DataFileFaults, AFullDiskDuringAWriteEndsTheRunAndLosesNothingSaved) {
 // The data file turns read-only under the running program (immutable, which
 // stops root too): the write fails with its message and the file, once
 // writable again, holds everything saved before.
-TEST(DataFileFaults, AFileMadeReadOnlyWhileTheProgramRunsLosesNothingSaved) {
+TEST(SqliteDataFileFaults, AFileMadeReadOnlyWhileTheProgramRunsLosesNothingSaved) {
   for (const DataFault& fault : data_faults()) {
     SCOPED_TRACE(fault.name);
     WorkDir dir;
@@ -581,7 +582,7 @@ TEST(ScreenImageFaults, AMissingOrDamagedImageLeavesItsMessageAndTheFormWorks) {
     WorkDir dir;
     FaultyFiles files(dir);
     c.spoil(dir, files);
-    Scenario scenario(files);
+    Scenario scenario(files, dir);
     bool message_shown = false;
     scenario.enter("1");
     scenario.keys().check([&](const platform::Video& video) {

@@ -17,7 +17,7 @@ class StartupWithMissingFile : public ::testing::TestWithParam<MissingFile> {};
 
 TEST_P(StartupWithMissingFile, ShowsItsMessageAndEndsAtOnce) {
   WorkDir dir;
-  dir.remove(GetParam().name);
+  dir.remove_data_file(GetParam().name);
   Scenario scenario(dir);
   EXPECT_EQ(scenario.run(), 1);
   EXPECT_FALSE(scenario.script_ended()) << "the program must not wait for a key";
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(LaterFiles, StartupWithMissingFile,
 // The item master comes first; without it the message box waits for Enter.
 TEST(Startup, MissingItemMasterShowsTheMessageBoxAndEndsAfterEnter) {
   WorkDir dir;
-  dir.remove("MQINVMAS.DAT");
+  dir.remove_data_file("MQINVMAS.DAT");
   Scenario scenario(dir);
   bool box_seen = false;
   scenario.keys().check([&](const platform::Video& video) {
@@ -60,7 +60,7 @@ TEST(Startup, SettingsAreSettledBeforeTheDataFilesAreOpened) {
   WorkDir dir;
   dir.remove("MQINVTAS.DAT");
   dir.remove("MQINVPCT.DAT");
-  dir.remove("MQINVMAS.DAT");
+  dir.remove_data_file("MQINVMAS.DAT");
   Scenario scenario(dir);
   bool tax_screen_first = false;
   scenario.keys().check([&](const platform::Video& video) {
@@ -80,7 +80,7 @@ TEST(Startup, SettingsAreSettledBeforeTheDataFilesAreOpened) {
 }
 
 // Files that are not the program's data files do not open, and are left as they were.
-TEST(Startup, ItemMasterThatIsNotADataFileIsRefusedAndLeftAlone) {
+TEST(SqliteStartup, ItemMasterThatIsNotADataFileIsRefusedAndLeftAlone) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -105,8 +105,9 @@ TEST(Startup, ItemMasterThatIsNotADataFileIsRefusedAndLeftAlone) {
 
 TEST(Startup, AnotherDataFileInPlaceOfTheItemMasterIsRefused) {
   WorkDir dir;
-  // The supplier file has the wrong record length for an item master.
-  dir.write("MQINVMAS.DAT", dir.read("MQINVSPL.DAT"));
+  // A supplier file has the wrong record length for an item master.
+  dir.remove_data_file("MQINVMAS.DAT");
+  ASSERT_EQ(dir.connect()->create("MQINVMAS.DAT", data::definition_of<data::SupplierRecord>()), recman::kOk);
   Scenario scenario(dir);
   scenario.press(keys::kEnter);
   EXPECT_EQ(scenario.run(), 1);
@@ -118,19 +119,19 @@ TEST(Startup, AnotherDataFileInPlaceOfTheItemMasterIsRefused) {
 // and the program runs on; the four files are left as they were.
 TEST(Startup, ADirectoryWithoutALedgerGetsAnEmptyOne) {
   WorkDir dir;
-  dir.remove("MQINVLED.DAT");
+  dir.remove_data_file("MQINVLED.DAT");
   insert_records(dir, std::vector{item("A1")});
   const auto items = read_raw_records(dir, "MQINVMAS.DAT");
   Scenario scenario(dir);
   scenario.enter("7");
   EXPECT_EQ(scenario.run(), 0);
-  ASSERT_TRUE(dir.exists("MQINVLED.DAT"));
+  ASSERT_TRUE(dir.has_data_file("MQINVLED.DAT"));
   EXPECT_TRUE(read_records<data::LedgerRecord>(dir).empty());
   EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), items);
 }
 
 // A ledger that is there but not one is never replaced: the program stops.
-TEST(Startup, ALedgerThatIsNotADataFileStopsTheProgramAndIsLeftAlone) {
+TEST(SqliteStartup, ALedgerThatIsNotADataFileStopsTheProgramAndIsLeftAlone) {
   WorkDir dir;
   dir.write("MQINVLED.DAT", "not a ledger\r\n");
   Scenario scenario(dir);

@@ -19,8 +19,8 @@ using test::WorkDir;
 
 // One station's record manager on the directory's ledger.
 struct Station {
-  explicit Station(const WorkDir& dir) : files(dir.path()), manager(files), data(manager) {
-    if (open_ledger(data, files) != 0) throw std::runtime_error("cannot open the ledger");
+  explicit Station(const WorkDir& dir) : manager(dir.connect()), data(manager) {
+    if (open_ledger(data) != 0) throw std::runtime_error("cannot open the ledger");
   }
   ~Station() {
     data.close(data.ledger);
@@ -34,7 +34,6 @@ struct Station {
     writer.finish();
     ASSERT_EQ(data.end_transaction(), 0);
   }
-  platform::DirectoryFiles files;
   recman::RecordManager manager;
   DataFiles data;
 };

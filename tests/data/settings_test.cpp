@@ -411,7 +411,7 @@ TEST(SettingsWriteFailure, ReachesTheGeneralErrorHandlingAndEndsTheRun) {
   dir.remove(kPriceFactorFile);  // so that start-up writes it
   const std::string tax_file = dir.read(kTaxSettingsFile);
   FullDisk files(dir.path());
-  test::Scenario scenario(files);
+  test::Scenario scenario(files, dir);
   bool message_shown = false;
   scenario.keys().check([&](const platform::Video& video) {
     message_shown = test::screen_text(video, 21, 25, 17) == " DISK FULL ERROR!";

@@ -157,7 +157,7 @@ TEST(ClearDuringAReport, NeverCutsTheReportInTwo) {
   WorkDir dir;
   stock_three_pages(dir);
   ClearingFiles files(dir);
-  Scenario scenario(files);
+  Scenario scenario(files, dir);
   print_listing(scenario);
   // Every page was written while the report held the printer.
   EXPECT_EQ(files.outcomes, std::vector<Cleared::Outcome>(3, Cleared::Outcome::kBusy));

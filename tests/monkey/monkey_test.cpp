@@ -402,7 +402,7 @@ TEST_P(Monkey, RandomKeysThroughEveryScreenLeaveSoundFiles) {
   bool ended = false;
   while (!ended) {
     ++runs;
-    app::Program program(monkey, files);
+    app::Program program(monkey, files, dir.connect());
     try {
       const int status = program.run();
       // Only choice 7 ends a run here: nothing may fail.
@@ -422,12 +422,14 @@ TEST_P(Monkey, RandomKeysThroughEveryScreenLeaveSoundFiles) {
   std::printf("  %d keys in %d runs of the program\n", monkey.sent(), runs);
   for (const auto& [landmark, count] : monkey.landmarks()) std::printf("  %6d  %s\n", count, landmark.c_str());
 
+  const auto store = dir.connect();
   for (const char* name : {"MQINVMAS.DAT", "MQINVSAL.DAT", "MQINVPUR.DAT", "MQINVSPL.DAT"}) {
-    const recman::FileReport report = recman::check_data_file(dir.file(name));
+    const recman::FileReport report = store->check(name);
     EXPECT_EQ(report.status, recman::kOk) << name;
     for (const std::string& fault : report.faults) ADD_FAILURE() << name << ": " << fault;
   }
-  const std::string check = std::string("'") + INVDATA_BINARY + "' check '" + dir.path() + "' >/dev/null";
+  const std::string check =
+      dir.store().command_prefix() + "'" + INVDATA_BINARY + "' check '" + dir.path() + "' >/dev/null";
   EXPECT_EQ(std::system(check.c_str()), 0) << check;
   expect_records_sound<data::ItemRecord>(dir);
   expect_records_sound<data::PurchaseRecord>(dir);

@@ -3,7 +3,6 @@
 // them, and a failure half-way that must leave every item as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -309,7 +308,9 @@ TEST(Resets, ABackupThatFailsStopsTheResetAndLeavesEveryItemAsItWas) {
     SCOPED_TRACE(c.name);
     WorkDir dir;
     insert_records(dir, busy_items(3000));
-    ASSERT_GT(std::filesystem::file_size(dir.file("MQINVMAS.DAT")), 4 * kFileSizeLimit);
+    if (!dir.store().on_database()) {
+      ASSERT_GT(std::filesystem::file_size(dir.file("MQINVMAS.DAT")), 4 * kFileSizeLimit);
+    }
     if (!c.disk_full) dir.write("backups", "in the way\n");
     const auto before = read_raw_records(dir, "MQINVMAS.DAT");
 
@@ -350,36 +351,14 @@ TEST(Resets, ABackupThatFailsStopsTheResetAndLeavesEveryItemAsItWas) {
   }
 }
 
-// Every record's bytes as SQLite holds them, damaged ones included.
-std::vector<std::string> stored_bytes(const WorkDir& dir) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open(dir.file("MQINVMAS.DAT").c_str(), &db) == SQLITE_OK) {
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT data FROM records ORDER BY key", -1, &select, nullptr);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      rows.emplace_back(static_cast<const char*>(sqlite3_column_blob(select, 0)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
-    }
-    sqlite3_finalize(select);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
 // A record that cannot be read ends the walk: the items before it must not
 // stay reset while those after it keep their figures.
 TEST(Resets, ARecordThatCannotBeReadUndoesTheReset) {
   WorkDir dir;
   insert_records(dir, busy_items(6));
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(dir.file("MQINVMAS.DAT").c_str(), &db), SQLITE_OK);
   // A record of the wrong length in the middle of the file.
-  EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET data = x'00' WHERE key = CAST('B1003       ' AS BLOB)", nullptr,
-                         nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  const auto before = stored_bytes(dir);
+  dir.damage_record("MQINVMAS.DAT", "B1003       ", std::string(1, '\0'));
+  const auto before = dir.stored_records("MQINVMAS.DAT");
   ASSERT_EQ(before.size(), 6u);
 
   Scenario scenario(dir);
@@ -395,7 +374,7 @@ TEST(Resets, ARecordThatCannotBeReadUndoesTheReset) {
   EXPECT_EQ(scenario.run(), 0);
   EXPECT_TRUE(*message);
   EXPECT_TRUE(*menu);
-  EXPECT_EQ(stored_bytes(dir), before);
+  EXPECT_EQ(dir.stored_records("MQINVMAS.DAT"), before);
   EXPECT_TRUE(ledger_entries(dir).empty());
 }
 

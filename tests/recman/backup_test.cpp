@@ -77,7 +77,7 @@ TEST_F(RecmanTest, BackUpTakesOneMomentOfFilesAnotherProcessChangesTogether) {
   constexpr int kCommits = 400;
   Signal started;
   const pid_t writer = start_child([&] {
-    RecordManager other(files);
+    RecordManager other(connect());
     Block a(other, kUnique), b(other, kUnique);
     if (a.open("LEFT.DAT") != kOk || b.open("RIGHT.DAT") != kOk) return 1;
     started.send();

@@ -25,7 +25,7 @@ constexpr FileDefinition kBig{2000, 0, 12, false};
 constexpr FileDefinition kBigIndexed{2000, 0, 12, false, 12, 100};
 constexpr int kRecordsBefore = 5;
 
-class WriteFailureTest : public RecmanTest {
+class WriteFailureTest : public SqliteFileTest {
  protected:
   void SetUp() override { make_items(kBig); }
   void make_items(const FileDefinition& definition) {
@@ -51,12 +51,12 @@ struct DiskFullCase {
   bool indexed;
 };
 
-class DiskFullTest : public WriteFailureTest, public ::testing::WithParamInterface<DiskFullCase> {
+class SqliteDiskFullTest : public WriteFailureTest, public ::testing::WithParamInterface<DiskFullCase> {
  protected:
   void SetUp() override { make_items(GetParam().indexed ? kBigIndexed : kBig); }
 };
 
-TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
+TEST_P(SqliteDiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
   const bool in_transaction = GetParam().in_transaction;
   struct stat status {};
   ASSERT_EQ(::stat(dir.file("ITEMS.DAT").c_str(), &status), 0);
@@ -100,7 +100,7 @@ TEST_P(DiskFullTest, RaisesDiskFullAndKeepsWhatWasWritten) {
   EXPECT_EQ(items.insert(make_record(kBig, "AFTER")), kOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, DiskFullTest,
+INSTANTIATE_TEST_SUITE_P(Writes, SqliteDiskFullTest,
                          ::testing::Values(DiskFullCase{"Autocommitted", false, false},
                                            DiskFullCase{"InTransaction", true, false},
                                            DiskFullCase{"AutocommittedWithTextIndex", false, true},
@@ -115,12 +115,12 @@ struct ReadOnlyCase {
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
 
-class ReadOnlyTest : public WriteFailureTest, public ::testing::WithParamInterface<ReadOnlyCase> {
+class SqliteReadOnlyTest : public WriteFailureTest, public ::testing::WithParamInterface<ReadOnlyCase> {
  protected:
   void TearDown() override { ::chmod(dir.path().c_str(), 0700); }
 };
 
-TEST_P(ReadOnlyTest, ReadsWorkAndWritesRaiseAccessDenied) {
+TEST_P(SqliteReadOnlyTest, ReadsWorkAndWritesRaiseAccessDenied) {
   const std::string path = dir.file("ITEMS.DAT");
   // With no journal beside the file, a write must make one.
   ::unlink((path + "-journal").c_str());
@@ -156,7 +156,7 @@ TEST_P(ReadOnlyTest, ReadsWorkAndWritesRaiseAccessDenied) {
   EXPECT_TRUE(snapshot(path) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyTest,
+INSTANTIATE_TEST_SUITE_P(Files, SqliteReadOnlyTest,
                          ::testing::Values(ReadOnlyCase{"ReadOnlyFile", 0444, 0755},
                                            ReadOnlyCase{"ReadOnlyDirectory", 0666, 0555}),
                          [](const auto& test) { return test.param.name; });

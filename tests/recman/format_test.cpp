@@ -25,7 +25,7 @@ bool same(const FileDefinition& a, const FileDefinition& b) {
          a.duplicates == b.duplicates && a.text_offset == b.text_offset && a.text_length == b.text_length;
 }
 
-TEST_F(RecmanTest, CreatedFileIsEmptyWithItsDefinition) {
+TEST_F(SqliteFileTest, CreatedFileIsEmptyWithItsDefinition) {
   const FileDefinition definitions[] = {
       {174, 0, 12, false}, {89, 0, 12, true},          {139, 0, 5, false},          kInnerKey,
       {1, 0, 1, true},     {65535, 65280, 255, false}, {174, 0, 12, false, 12, 25}, {20, 3, 4, true, 0, 20}};
@@ -50,7 +50,7 @@ TEST_F(RecmanTest, CreatedFileIsEmptyWithItsDefinition) {
   EXPECT_EQ(dir.names().size(), std::size(definitions));
 }
 
-TEST_F(RecmanTest, CreateNeverOverwrites) {
+TEST_F(SqliteFileTest, CreateNeverOverwrites) {
   Block& file = make_open("KEEP.DAT", kUnique);
   ASSERT_EQ(file.insert(make_record(kUnique, "A")), kOk);
   ASSERT_EQ(file.close(), kOk);
@@ -66,7 +66,7 @@ TEST_F(RecmanTest, CreateNeverOverwrites) {
   EXPECT_EQ(dir.names(), names);
 }
 
-TEST_F(RecmanTest, CreateRefusesWhatCannotBeMade) {
+TEST_F(SqliteFileTest, CreateRefusesWhatCannotBeMade) {
   const struct {
     const char* name;
     std::string path;
@@ -91,7 +91,7 @@ TEST_F(RecmanTest, CreateRefusesWhatCannotBeMade) {
   EXPECT_THAT(dir.names(), IsEmpty());
 }
 
-TEST_F(RecmanTest, CreateThatFailsLeavesNothingBehind) {
+TEST_F(SqliteFileTest, CreateThatFailsLeavesNothingBehind) {
   const struct {
     const char* name;
     mode_t directory_mode;
@@ -122,7 +122,7 @@ TEST_F(RecmanTest, CreateThatFailsLeavesNothingBehind) {
   }
 }
 
-TEST_F(RecmanTest, ReadDefinitionOfFilesNotOurs) {
+TEST_F(SqliteFileTest, ReadDefinitionOfFilesNotOurs) {
   write_bytes(dir.file("TEXT.DAT"), std::string(5000, 'x'));
   run_sql(dir.file("OTHER.DAT"), "CREATE TABLE definition(x)");
   const struct {
@@ -137,7 +137,7 @@ TEST_F(RecmanTest, ReadDefinitionOfFilesNotOurs) {
   }
 }
 
-TEST_F(RecmanTest, CheckCountsRecordsAndFindsWhatIsWrong) {
+TEST_F(SqliteFileTest, CheckCountsRecordsAndFindsWhatIsWrong) {
   const auto fill = [&](const std::string& name) {
     Block& file = make_open(name, kInnerKey);
     ASSERT_EQ(file.call(kBeginTransaction), kOk);

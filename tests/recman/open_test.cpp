@@ -138,9 +138,10 @@ const StrangeFile kStrangeFiles[] = {
 
 void PrintTo(const StrangeFile& file, std::ostream* out) { *out << file.name; }
 
-class StrangeFileTest : public RecmanTest, public ::testing::WithParamInterface<std::tuple<StrangeFile, bool>> {};
+class SqliteStrangeFileTest : public SqliteFileTest,
+                              public ::testing::WithParamInterface<std::tuple<StrangeFile, bool>> {};
 
-TEST_P(StrangeFileTest, IsRefusedAndLeftUntouched) {
+TEST_P(SqliteStrangeFileTest, IsRefusedAndLeftUntouched) {
   const auto& [strange, another_open_first] = GetParam();
   Block& good = block(kUnique);
   make("GOOD.DAT", kUnique);
@@ -169,7 +170,7 @@ TEST_P(StrangeFileTest, IsRefusedAndLeftUntouched) {
   EXPECT_TRUE(snapshot(path) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StrangeFileTest,
+INSTANTIATE_TEST_SUITE_P(Files, SqliteStrangeFileTest,
                          ::testing::Combine(::testing::ValuesIn(kStrangeFiles), ::testing::Bool()),
                          [](const auto& test) {
                            return std::string(std::get<0>(test.param).name) +
@@ -201,7 +202,9 @@ TEST_F(RecmanTest, FileNameEndsAtBlankNulOrBufferEnd) {
       EXPECT_EQ(file.close(), kOk);
     }
   }
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"NAMED.DAT"});
+  if (!store.on_database()) {
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"NAMED.DAT"});
+  }
 }
 
 // The offset of the first page holding `text`, overwritten with nonsense.
@@ -215,7 +218,7 @@ void damage_page_holding(const std::string& path, const std::string& text) {
   write_bytes(path, bytes);
 }
 
-TEST_F(RecmanTest, DamagedRecordsAreReadErrorsNotRecords) {
+TEST_F(SqliteFileTest, DamagedRecordsAreReadErrorsNotRecords) {
   const struct {
     const char* name;
     std::function<void(const std::string&)> damage;

@@ -134,7 +134,7 @@ std::vector<std::string> scan_keys(Block& block) {
 }
 
 void RecmanTest::make(const std::string& name, const FileDefinition& definition) {
-  ASSERT_EQ(create_data_file(dir.file(name), definition), kOk) << name;
+  ASSERT_EQ(store.create(name, definition), kOk) << name;
 }
 
 Block& RecmanTest::make_open(const std::string& name, const FileDefinition& definition) {

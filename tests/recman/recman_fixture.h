@@ -17,6 +17,8 @@
 
 #include "platform/files.h"
 #include "recman/record_manager.h"
+#include "recman/store.h"
+#include "server/test_server.h"
 
 namespace inv::recman::testing {
 
@@ -92,11 +94,19 @@ std::vector<std::string> scan(Block& block);
 // The keys of those records.
 std::vector<std::string> scan_keys(Block& block);
 
-// A test with a fresh directory and a record manager over it.
+// A test with a fresh directory, its data files (in the directory, or in a
+// schema of their own in the runs on the database) and a record manager
+// over them.
 class RecmanTest : public ::testing::Test {
  protected:
-  // Makes a data file in the directory.
+  RecmanTest() : RecmanTest(test::tests_run_on_database()) {}
+  explicit RecmanTest(bool on_database) : store(files, on_database) {}
+
+  // Makes a data file.
   void make(const std::string& name, const FileDefinition& definition);
+  // A new store over the test's data files, for another record manager, as
+  // another station or process would have.
+  std::unique_ptr<Store> connect() const { return store.connect(); }
   // A new block over the manager, not yet open.
   Block& block(const FileDefinition& definition) { return blocks_.emplace_back(manager, definition); }
   // Makes the file and opens it in a new block.
@@ -104,10 +114,18 @@ class RecmanTest : public ::testing::Test {
 
   TempDir dir;
   platform::DirectoryFiles files{dir.path()};
-  RecordManager manager{files};
+  test::TestStore store;
+  RecordManager manager{store.connect()};
 
  private:
   std::deque<Block> blocks_;
+};
+
+// A test of what only the SQLite files have: their bytes, their damage,
+// their disk. It runs on the files only, in either run.
+class SqliteFileTest : public RecmanTest {
+ protected:
+  SqliteFileTest() : RecmanTest(false) {}
 };
 
 // Starts body in a child process, whose exit status is what body returns

@@ -432,7 +432,7 @@ TEST_F(RecmanTest, EveryCallAfterStopIsNotLoaded) {
   Block& fresh = block(kUnique);
   EXPECT_EQ(fresh.open("STOP.DAT"), kNotLoaded);
   // The file itself was closed properly and still holds the record.
-  RecordManager another(files);
+  RecordManager another(connect());
   Block reopened(another, kUnique);
   ASSERT_EQ(reopened.open("STOP.DAT"), kOk);
   EXPECT_THAT(scan(reopened), ElementsAre(make_record(kUnique, "A")));
@@ -459,7 +459,7 @@ TEST_F(RecmanTest, PositionBlockMustHoldAnOpenFile) {
   EXPECT_EQ(first.call(kGetFirst), kFileNotOpen);
   EXPECT_EQ(first.insert(make_record(kUnique, "A")), kFileNotOpen);
   // Nor does the block of another manager.
-  RecordManager another(files);
+  RecordManager another(connect());
   Block foreign(another, kUnique);
   foreign.position = second.position;
   EXPECT_EQ(foreign.call(kGetFirst), kFileNotOpen);

@@ -45,7 +45,7 @@ TEST_F(RecmanTest, AbortUndoesEveryFileAndEndKeepsEveryFile) {
 
   change_both();
   ASSERT_EQ(sales.call(kEndTransaction), kOk);
-  RecordManager reader(files);
+  RecordManager reader(connect());
   Block items_again(reader, kUnique);
   Block sales_again(reader, kDuplicates);
   ASSERT_EQ(items_again.open("ITEMS.DAT"), kOk);
@@ -74,17 +74,37 @@ TEST_F(RecmanTest, TransactionStatuses) {
   EXPECT_EQ(later.open("LATER.DAT"), kOk);
 }
 
+// A unique key refused inside a transaction is a status like any other: the
+// transaction goes on and commits the rest.
+TEST_F(RecmanTest, RefusedDuplicateLeavesTheTransactionGoing) {
+  Block& items = make_open("ITEMS.DAT", kUnique);
+  ASSERT_EQ(items.insert(make_record(kUnique, "A", "old")), kOk);
+  ASSERT_EQ(items.call(kBeginTransaction), kOk);
+  ASSERT_EQ(items.insert(make_record(kUnique, "B")), kOk);
+  EXPECT_EQ(items.insert(make_record(kUnique, "A", "new")), kDuplicateKey);
+  ASSERT_EQ(items.insert(make_record(kUnique, "C")), kOk);
+  ASSERT_EQ(items.get(kGetEqual, "A"), kOk);
+  ASSERT_EQ(items.update(make_record(kUnique, "A", "changed")), kOk);
+  ASSERT_EQ(items.call(kEndTransaction), kOk);
+
+  RecordManager reader(connect());
+  Block again(reader, kUnique);
+  ASSERT_EQ(again.open("ITEMS.DAT"), kOk);
+  EXPECT_THAT(scan(again),
+              ElementsAre(make_record(kUnique, "A", "changed"), make_record(kUnique, "B"), make_record(kUnique, "C")));
+}
+
 // A data file with room for a round and a sequence number in its key.
 constexpr FileDefinition kWideUnique{40, 0, 12, false};
 constexpr FileDefinition kWideDuplicates{40, 0, 12, true};
 constexpr FileDefinition kBigUnique{2000, 0, 12, false};
 constexpr FileDefinition kBigDuplicates{2000, 0, 12, true};
 
-TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
+TEST_F(SqliteFileTest, ProcessKilledInsideTransactionChangesNeitherFile) {
   make("ITEMS.DAT", kBigUnique);
   make("SALES.DAT", kBigDuplicates);
   {
-    RecordManager setup(files);
+    RecordManager setup(connect());
     Block items(setup, kBigUnique), sales(setup, kBigDuplicates);
     ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
     ASSERT_EQ(sales.open("SALES.DAT"), kOk);
@@ -96,7 +116,7 @@ TEST_F(RecmanTest, ProcessKilledInsideTransactionChangesNeitherFile) {
 
   Signal written;
   const pid_t child = start_child([&] {
-    RecordManager writer(files);
+    RecordManager writer(connect());
     Block items(writer, kBigUnique), sales(writer, kBigDuplicates);
     if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
     items.call(kBeginTransaction);
@@ -162,7 +182,7 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
     SCOPED_TRACE(round);
     Signal started;
     const pid_t child = start_child([&] {
-      RecordManager writer(files);
+      RecordManager writer(connect());
       Block items(writer, kWideUnique), sales(writer, kWideDuplicates);
       if (items.open("ITEMS.DAT") != kOk || sales.open("SALES.DAT") != kOk) return 1;
       // Each transaction adds one record to each file under the same key.
@@ -180,7 +200,7 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     ASSERT_EQ(wait_child(child), 128 + SIGKILL);
 
-    RecordManager reader(files);
+    RecordManager reader(connect());
     Block items(reader, kWideUnique), sales(reader, kWideDuplicates);
     ASSERT_EQ(items.open("ITEMS.DAT"), kOk);
     ASSERT_EQ(sales.open("SALES.DAT"), kOk);
@@ -190,6 +210,7 @@ TEST_F(RecmanTest, ProcessKilledAtAnyMomentLeavesWholeTransactionsInBothFiles) {
   }
   // Not a vacuous pass: every child committed before it was killed.
   EXPECT_GE(committed, 30u);
+  if (store.on_database()) return;
   for (const char* name : {"ITEMS.DAT", "SALES.DAT"}) {
     EXPECT_THAT(check_data_file(dir.file(name)).faults, IsEmpty()) << name;
   }
@@ -199,7 +220,7 @@ TEST_F(RecmanTest, SecondProcessWaitsForTheWriteLock) {
   make("ITEMS.DAT", kUnique);
   Signal locked, committed;
   const pid_t child = start_child([&] {
-    RecordManager writer(files);
+    RecordManager writer(connect());
     Block items(writer, kUnique);
     if (items.open("ITEMS.DAT") != kOk || items.call(kBeginTransaction) != kOk) return 1;
     if (items.insert(make_record(kUnique, "CHILD")) != kOk) return 2;

@@ -44,7 +44,7 @@ class ReportTest : public testing::Test {
         backend_(kToday),
         machine_(backend_, files_),
         ui_(machine_),
-        records_(files_),
+        records_(dir_.connect()),
         data_(records_),
         bindings_(data_, settings_, values_),
         forms_(machine_, bindings_, data::screen_fields),

@@ -43,7 +43,7 @@ class SampleBusiness : public ::testing::Test {
          {"MQINVSPL.DAT suppliers", "MQINVMAS.DAT items", "MQINVPUR.DAT purchases", "MQINVSAL.DAT sales"}) {
       const std::string pair = file;
       const std::string name = pair.substr(0, pair.find(' ')), csv = pair.substr(pair.find(' ') + 1);
-      const std::string command = std::string(INVDATA_BINARY) + " import " + dir_.file(name) + " " +
+      const std::string command = dir_.store().command_prefix() + INVDATA_BINARY + " import " + dir_.file(name) + " " +
                                   INVENTORY_SOURCE_DIR + "/sample/" + csv + ".csv >" + dir_.file("import.txt") +
                                   " 2>&1";
       const int status = std::system(command.c_str());

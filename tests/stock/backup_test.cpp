@@ -37,7 +37,7 @@ TEST(Backups, TakenWhileAStationPostsTheyRestoreToOneMomentOfTheBusiness) {
   std::vector<std::string> backups;
   for (int marks = 0; marks < 2 && backups.size() < 40;) {
     const std::string backup = restores.file("backup" + std::to_string(backups.size()));
-    const CommandOutcome run = run_invdata({"backup", dir.path(), backup});
+    const CommandOutcome run = run_invdata(dir, {"backup", dir.path(), backup});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "backup of " + dir.path() + " taken into " + backup + ", checked sound\n");
     backups.push_back(backup);
@@ -62,9 +62,9 @@ TEST(Backups, TakenWhileAStationPostsTheyRestoreToOneMomentOfTheBusiness) {
   EXPECT_GE(moments.size(), 2u) << backups.size() << " backups, purchases/sales waiting in them:" << seen;
 }
 
-class RestoreTest : public ::testing::Test {
+class SqliteRestoreTest : public ::testing::Test {
  protected:
-  RestoreTest() {
+  SqliteRestoreTest() {
     insert_records(dir_, std::vector{item("A1", "BEFORE")});
     const CommandOutcome run = run_invdata({"backup", dir_.path(), backup()});
     if (run.status != 0) throw std::runtime_error(run.err);
@@ -83,7 +83,7 @@ class RestoreTest : public ::testing::Test {
 
 // The files a restore replaces are moved, as they were, into a backup of
 // their own; the directory then holds the backup's files.
-TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheFilesItReplaced) {
+TEST_F(SqliteRestoreTest, PutsTheBackupBackAndKeepsTheFilesItReplaced) {
   std::map<std::string, std::string> replaced;
   for (const char* name : {"MQINVMAS.DAT", "MQINVLED.DAT", "MQINVTAS.DAT"}) replaced[name] = dir_.read(name);
   const CommandOutcome run = run_invdata({"restore", backup(), dir_.path()});
@@ -102,7 +102,7 @@ TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheFilesItReplaced) {
   EXPECT_EQ(item_numbers(), (std::vector<std::string>{"A1", "B2"}));
 }
 
-TEST_F(RestoreTest, RefusesABackupThatIsNotWholeAndSoundAndChangesNothing) {
+TEST_F(SqliteRestoreTest, RefusesABackupThatIsNotWholeAndSoundAndChangesNothing) {
   struct Case {
     const char* name;
     const char* file;
@@ -147,7 +147,7 @@ TEST_F(RestoreTest, RefusesABackupThatIsNotWholeAndSoundAndChangesNothing) {
 // The program holds its directory's files in use for as long as it runs: a
 // restore is refused meanwhile, and a program does not start while a
 // restore holds them.
-TEST_F(RestoreTest, NeverReplacesFilesAStationHasOpen) {
+TEST_F(SqliteRestoreTest, NeverReplacesFilesAStationHasOpen) {
   Scenario scenario(dir_);
   CommandOutcome refused;
   scenario.keys().check([&](const platform::Video&) { refused = run_invdata({"restore", backup(), dir_.path()}); });

@@ -199,10 +199,10 @@ TEST(CrashSafety, ResetKilledAtAnyMomentLeavesTheItemsAndTheirEntryAllOrNone) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     WorkDir dir;
     copy_business(original, dir);
-    // Spread over half as long again as the reset took alone, so that a
-    // loaded machine still sees kills after it.
+    // Spread over twice as long as the reset took alone, so that a loaded
+    // machine, or the database, still sees kills after it.
     kill_after(dir, script_reset,
-               std::chrono::duration_cast<Clock::duration>(resetting * (1.5 * (trial + 0.5) / kTrials)));
+               std::chrono::duration_cast<Clock::duration>(resetting * (2 * (trial + 0.5) / kTrials)));
     const auto now = read_raw_records(dir, "MQINVMAS.DAT");
     const auto entries = ledger_entries(dir);
     if (now == before) {

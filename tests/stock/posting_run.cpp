@@ -84,20 +84,23 @@ void kill_after(const WorkDir& dir, const ChildScript& script, std::chrono::stea
   child->finish();
 }
 
-void expect_ledger_agrees(const WorkDir& dir, int scale) { expect_ledger_agrees(dir.path(), scale); }
+namespace {
 
-void expect_ledger_agrees(const std::string& directory, int scale) {
+// The records of a data file by its name, wherever they are kept.
+using RecordsOf = std::function<std::vector<std::string>(const std::string& file_name)>;
+
+void expect_ledger_agrees_with(const std::vector<data::LedgerRecord>& ledger, const RecordsOf& records_of, int scale) {
   const int purchases = kRunPurchases * scale, sales = kRunSales * scale;
   std::multiset<std::string> entered, waiting;
   std::map<std::string, std::string> last_after;
-  for (const data::LedgerRecord& entry : ledger_entries_at(directory)) {
+  for (const data::LedgerRecord& entry : ledger) {
     entered.insert(trimmed(entry.reference));
     last_after[entry.item_no] = item_bytes(entry.after);
   }
-  for (const std::string& bytes : read_raw_records_at(directory, "MQINVPUR.DAT")) {
+  for (const std::string& bytes : records_of("MQINVPUR.DAT")) {
     waiting.insert(trimmed(data::decode<data::PurchaseRecord>(as_bytes(bytes)).reference));
   }
-  for (const std::string& bytes : read_raw_records_at(directory, "MQINVSAL.DAT")) {
+  for (const std::string& bytes : records_of("MQINVSAL.DAT")) {
     waiting.insert(trimmed(data::decode<data::SaleRecord>(as_bytes(bytes)).reference));
   }
   int both = 0, neither = 0, twice = 0;
@@ -113,12 +116,25 @@ void expect_ledger_agrees(const std::string& directory, int scale) {
   EXPECT_EQ(twice, 0) << "transactions with more than one entry";
   EXPECT_EQ(both, 0) << "transactions waiting with an entry";
   EXPECT_EQ(neither, 0) << "transactions gone without an entry";
-  for (const std::string& bytes : read_raw_records_at(directory, "MQINVMAS.DAT")) {
+  for (const std::string& bytes : records_of("MQINVMAS.DAT")) {
     const auto last = last_after.find(bytes.substr(0, 12));
     if (last != last_after.end()) {
       EXPECT_EQ(last->second, bytes) << "item " << bytes.substr(0, 12);
     }
   }
+}
+
+}  // namespace
+
+void expect_ledger_agrees(const WorkDir& dir, int scale) {
+  expect_ledger_agrees_with(
+      ledger_entries(dir), [&](const std::string& name) { return read_raw_records(dir, name); }, scale);
+}
+
+void expect_ledger_agrees(const std::string& directory, int scale) {
+  expect_ledger_agrees_with(
+      ledger_entries_at(directory), [&](const std::string& name) { return read_raw_records_at(directory, name); },
+      scale);
 }
 
 }  // namespace inv::test

@@ -268,7 +268,7 @@ TEST(PurchasesSettings, TheSettingsFileIsWrittenOnlyWhenTheFlagChanges) {
     dir.write("MQINVTAS.DAT", tax_settings(0, c.flag, 'N'));
     add_item(dir, "A1");
     CountingFiles files(dir);
-    Scenario scenario(files);
+    Scenario scenario(files, dir);
     open_purchases(scenario, "1");
     type_purchase(scenario, "A1", "1", "1", "R");
     type_purchase(scenario, "A1", "2", "2", "R");

@@ -120,7 +120,7 @@ TEST(SaleChanges, ChangesAndDeletionsLeaveTheReportFlagAlone) {
   insert_records(dir, std::vector{sale("A1", 1, 2, "ONE"), sale("B2", 3, 4, "TWO"), sale("C3", 5, 6, "THREE")});
   const std::vector<std::string> raw_before = read_raw_records(dir, "MQINVSAL.DAT");
   CountingFiles files(dir);
-  Scenario scenario(files);
+  Scenario scenario(files, dir);
   open_sales(scenario, "2");
   scenario.enter("A1").enter("9").enter("8").enter("CHANGED");
   scenario.enter("B2").press(keys::kF4).press("y");

@@ -35,8 +35,7 @@ void process_purchases(const WorkDir& dir, const std::string& day) {
 
 // Sets an item's on hand straight in the item master, as no screen would.
 void set_on_hand_behind_the_ledger(const WorkDir& dir, const std::string& item_no, double on_hand) {
-  platform::DirectoryFiles files(dir.path());
-  recman::RecordManager manager(files);
+  recman::RecordManager manager(dir.connect());
   data::DataFiles data(manager);
   ASSERT_EQ(data.open(data.items), 0);
   ASSERT_EQ(data.get_equal(data.items, item_no), 0);
@@ -64,7 +63,7 @@ class StockCardTest : public ::testing::Test {
 };
 
 TEST_F(StockCardTest, PurchasesASaleBeyondTheStockAndAResetReadForwardToTheOnHand) {
-  const CommandOutcome run = run_invdata({"history", dir_.path(), "K1"});
+  const CommandOutcome run = run_invdata(dir_, {"history", dir_.path(), "K1"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string date_time = "12-20-2026 09:30:00 ";
   EXPECT_THAT(
@@ -87,7 +86,7 @@ TEST_F(StockCardTest, PurchasesASaleBeyondTheStockAndAResetReadForwardToTheOnHan
           "000000000005 " + date_time + "PERIOD RESET     2026-12-20-093000-period", "",
           "Reconciles: read forward from its first entry, the card ends at -7 on hand, as the item master holds."));
 
-  const CommandOutcome csv = run_invdata({"history", dir_.path(), "K1", "--csv"});
+  const CommandOutcome csv = run_invdata(dir_, {"history", dir_.path(), "K1", "--csv"});
   EXPECT_EQ(csv.status, 0);
   const auto rows = csv.out_lines();
   ASSERT_EQ(rows.size(), 6u);
@@ -131,14 +130,14 @@ TEST_F(StockCardTest, AnOnHandTypedInThroughItemEntriesIsALineOfItsOwn) {
 
 TEST_F(StockCardTest, AnOnHandChangedBehindTheLedgerIsNamedWhereTheCardBreaks) {
   set_on_hand_behind_the_ledger(dir_, "K1", 12);
-  CommandOutcome run = run_invdata({"history", dir_.path(), "K1"});
+  CommandOutcome run = run_invdata(dir_, {"history", dir_.path(), "K1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out_lines().back(), "Does not reconcile: the card ends at -7 on hand, the item master holds 12.");
 
   // A later posting starts from the 12: the card says where it broke.
   insert_records(dir_, std::vector{purchase("K1", 1, 1, "PO3")});
   process_purchases(dir_, "12-21-2026");
-  run = run_invdata({"history", dir_.path(), "K1"});
+  run = run_invdata(dir_, {"history", dir_.path(), "K1"});
   EXPECT_EQ(run.status, 1);
   const auto lines = run.out_lines();
   ASSERT_GE(lines.size(), 4u);
@@ -158,15 +157,15 @@ TEST_F(StockCardTest, TheLedgerListsTheEntriesOfADateRangeInTheirOrder) {
     }
     return found;
   };
-  CommandOutcome run = run_invdata({"ledger", dir_.path()});
+  CommandOutcome run = run_invdata(dir_, {"ledger", dir_.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(sequences(run), ElementsAre("Sequence     What            ", "000000000001 PURCHASE        ",
                                           "000000000002 PURCHASE        ", "000000000003 SALE            ",
                                           "000000000004 SALE            ", "000000000005 PERIOD RESET    ",
                                           "000000000006 PURCHASE DROPPED"));
-  run = run_invdata({"ledger", dir_.path(), "--from", "12-21-2026"});
+  run = run_invdata(dir_, {"ledger", dir_.path(), "--from", "12-21-2026"});
   EXPECT_THAT(sequences(run), ElementsAre("Sequence     What            ", "000000000006 PURCHASE DROPPED"));
-  run = run_invdata({"ledger", dir_.path(), "--to", "12-20-2026", "--csv"});
+  run = run_invdata(dir_, {"ledger", dir_.path(), "--to", "12-20-2026", "--csv"});
   EXPECT_EQ(run.out_lines().size(), 6u);
   EXPECT_EQ(run.out_lines()[5].substr(0, 40), "000000000005,12-20-2026,09:30:00,operato");
   for (const std::vector<std::string>& wrong : {std::vector<std::string>{"ledger"},
@@ -174,7 +173,7 @@ TEST_F(StockCardTest, TheLedgerListsTheEntriesOfADateRangeInTheirOrder) {
                                                 {"ledger", dir_.path(), "--to"},
                                                 {"history", dir_.path()},
                                                 {"history", dir_.path(), "ITEM-NUMBER-TOO-LONG"}}) {
-    EXPECT_EQ(run_invdata(wrong).status, 2) << wrong.back();
+    EXPECT_EQ(run_invdata(dir_, wrong).status, 2) << wrong.back();
   }
 }
 

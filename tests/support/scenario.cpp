@@ -1,5 +1,6 @@
 #include "support/scenario.h"
 
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -31,7 +32,8 @@ data::RecordFile<Record>& file_of(data::DataFiles& files) {
 
 // Opens one data file of a directory for the harness's own reading and writing.
 struct DirectAccess {
-  explicit DirectAccess(const WorkDir& dir) : DirectAccess(dir.path()) {}
+  explicit DirectAccess(const WorkDir& dir) : files(dir.path()), manager(dir.connect()), data(manager) {}
+  // The data files of a directory, such as a backup's.
   explicit DirectAccess(const std::string& directory) : files(directory), manager(files), data(manager) {}
   template <class Record>
   data::RecordFile<Record>& open() {
@@ -52,9 +54,11 @@ WorkDir::WorkDir(Options options) {
   std::string pattern = (fs::temp_directory_path() / "inventory-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  files_ = std::make_unique<platform::DirectoryFiles>(path_);
+  store_ = std::make_unique<TestStore>(*files_);
   if (options.data_files) {
-    platform::DirectoryFiles files(path_);
-    for (const auto& created : data::create_data_files(files)) {
+    const auto store = connect();
+    for (const auto& created : data::create_data_files(*store)) {
       if (created.status != 0) throw std::runtime_error("cannot create " + created.name);
     }
   }
@@ -92,6 +96,102 @@ std::string WorkDir::read(std::string_view name) const {
 
 void WorkDir::remove(std::string_view name) const { fs::remove(file(name)); }
 
+namespace {
+
+// A text as an SQL string literal.
+std::string literal(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The table that holds a data file's records on the database.
+std::string table_of(const TestSchema& schema, const std::string& file_name) {
+  const std::string id = schema.query("SELECT id FROM files WHERE name = " + literal(file_name));
+  if (id.empty()) throw std::runtime_error(file_name + " is not in the test's schema");
+  return "records_" + id;
+}
+
+// Runs SQL on a data file of the SQLite store, as another program would.
+void run_on_file(const std::string& path, const std::string& sql, std::vector<std::string>* rows = nullptr) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open " + path);
+  }
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+  while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (rows != nullptr) {
+      rows->emplace_back(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+    result = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  if (result != SQLITE_DONE) throw std::runtime_error("SQL failed on " + path + ": " + sql);
+}
+
+std::string hex_of(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+void WorkDir::remove_data_file(const std::string& name) const {
+  if (!store_->on_database()) {
+    remove(name);
+    return;
+  }
+  const TestSchema& schema = store_->schema();
+  schema.execute("DROP TABLE " + table_of(schema, name) + "; DELETE FROM files WHERE name = " + literal(name));
+}
+
+bool WorkDir::has_data_file(const std::string& name) const {
+  recman::FileDefinition definition;
+  return connect()->read_definition(name, definition) != recman::kFileNotFound;
+}
+
+void WorkDir::damage_record(const std::string& file_name, const std::string& key, std::string_view bytes) const {
+  if (!store_->on_database()) {
+    run_on_file(file(file_name),
+                "UPDATE records SET data = x'" + hex_of(bytes) + "' WHERE key = x'" + hex_of(key) + "'");
+    return;
+  }
+  const TestSchema& schema = store_->schema();
+  schema.execute("UPDATE " + table_of(schema, file_name) + " SET data = '\\x" + hex_of(bytes) + "' WHERE key = '\\x" +
+                 hex_of(key) + "'");
+}
+
+std::vector<std::string> WorkDir::stored_records(const std::string& file_name) const {
+  std::vector<std::string> rows;
+  if (!store_->on_database()) {
+    run_on_file(file(file_name), "SELECT data FROM records ORDER BY key, seq", &rows);
+    return rows;
+  }
+  // Each record as hexadecimal text, one to a line, turned back into bytes.
+  const TestSchema& schema = store_->schema();
+  const std::string text =
+      schema.query("SELECT coalesce(string_agg(encode(data, 'hex'), E'\\n' ORDER BY key, seq), '') FROM " +
+                   table_of(schema, file_name));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::string record;
+    for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
+      record += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    }
+    rows.push_back(record);
+  }
+  return rows;
+}
+
 std::vector<std::string> WorkDir::printed_lines() const {
   std::vector<std::string> lines;
   const std::string text = read("PRINTER.TXT");
@@ -106,13 +206,6 @@ std::vector<std::string> WorkDir::printed_lines() const {
     start = end + 2;
   }
   return lines;
-}
-
-void WorkDir::copy_data_from(const WorkDir& other) const {
-  for (const char* name : {"MQINVMAS.DAT", "MQINVPUR.DAT", "MQINVSAL.DAT", "MQINVSPL.DAT", "MQINVLED.DAT",
-                           "MQINVTAS.DAT", "MQINVPCT.DAT"}) {
-    if (fs::exists(other.file(name))) fs::copy_file(other.file(name), file(name), fs::copy_options::overwrite_existing);
-  }
 }
 
 template <class Record>
@@ -152,12 +245,9 @@ INVENTORY_RECORD_TYPE(SupplierRecord)
 INVENTORY_RECORD_TYPE(LedgerRecord)
 #undef INVENTORY_RECORD_TYPE
 
-std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name) {
-  return read_raw_records_at(dir.path(), file_name);
-}
+namespace {
 
-std::vector<std::string> read_raw_records_at(const std::string& directory, const std::string& file_name) {
-  DirectAccess access(directory);
+std::vector<std::string> raw_records(DirectAccess& access, const std::string& file_name) {
   data::DataFile* file = nullptr;
   for (data::DataFile* candidate :
        {static_cast<data::DataFile*>(&access.data.items), static_cast<data::DataFile*>(&access.data.sales),
@@ -174,15 +264,9 @@ std::vector<std::string> read_raw_records_at(const std::string& directory, const
   return records;
 }
 
-std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir) { return ledger_entries_at(dir.path()); }
-
-std::span<const std::uint8_t> as_bytes(const std::string& record) {
-  return {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()};
-}
-
-std::vector<data::LedgerRecord> ledger_entries_at(const std::string& directory) {
+std::vector<data::LedgerRecord> entries_of(const std::vector<std::string>& ledger) {
   std::vector<data::LedgerRecord> entries;
-  for (const std::string& bytes : read_raw_records_at(directory, "MQINVLED.DAT")) {
+  for (const std::string& bytes : ledger) {
     data::LedgerRecord entry = data::decode<data::LedgerRecord>(as_bytes(bytes));
     if (entry.sequence != data::sequence_text(0)) entries.push_back(std::move(entry));
   }
@@ -191,10 +275,64 @@ std::vector<data::LedgerRecord> ledger_entries_at(const std::string& directory) 
   return entries;
 }
 
+}  // namespace
+
+std::span<const std::uint8_t> as_bytes(const std::string& record) {
+  return {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()};
+}
+
+std::vector<std::string> read_raw_records(const WorkDir& dir, const std::string& file_name) {
+  DirectAccess access(dir);
+  return raw_records(access, file_name);
+}
+
+std::vector<std::string> read_raw_records_at(const std::string& directory, const std::string& file_name) {
+  DirectAccess access(directory);
+  return raw_records(access, file_name);
+}
+
+std::vector<data::LedgerRecord> ledger_entries(const WorkDir& dir) {
+  return entries_of(read_raw_records(dir, "MQINVLED.DAT"));
+}
+
+std::vector<data::LedgerRecord> ledger_entries_at(const std::string& directory) {
+  return entries_of(read_raw_records_at(directory, "MQINVLED.DAT"));
+}
+
 std::string item_bytes(const data::ItemRecord& record) {
   std::string bytes(data::Layout<data::ItemRecord>::length, ' ');
   data::store_all(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), record);
   return bytes;
+}
+
+void WorkDir::copy_data_from(const WorkDir& from) const {
+  DirectAccess source(from), target(*this);
+  for (const auto& [in, out] : {std::pair<data::DataFile*, data::DataFile*>{&source.data.items, &target.data.items},
+                                {&source.data.sales, &target.data.sales},
+                                {&source.data.purchases, &target.data.purchases},
+                                {&source.data.suppliers, &target.data.suppliers},
+                                {&source.data.ledger, &target.data.ledger}}) {
+    const auto open = [](data::DataFiles& files, data::DataFile& file) {
+      return &file == &files.ledger ? data::open_ledger(files) : files.open(file);
+    };
+    if (open(source.data, *in) != 0 || open(target.data, *out) != 0) {
+      throw std::runtime_error("cannot copy " + in->name);
+    }
+    // The records copied replace the directory's own.
+    while (target.data.get_first(*out) == 0) {
+      if (target.data.remove(*out) != 0) throw std::runtime_error("cannot empty " + out->name);
+    }
+    for (recman::Status status = source.data.get_first(*in); status == 0; status = source.data.get_next(*in)) {
+      out->buffer = in->buffer;
+      out->data_length = in->data_length;
+      if (target.data.insert(*out) != 0) throw std::runtime_error("cannot copy a record of " + in->name);
+    }
+    source.data.close(*in);
+    target.data.close(*out);
+  }
+  for (const char* name : {"MQINVTAS.DAT", "MQINVPCT.DAT"}) {
+    if (from.exists(name)) write(name, from.read(name));
+  }
 }
 
 data::ItemRecord item(std::string item_no, std::string description) {
@@ -207,11 +345,12 @@ data::ItemRecord item(std::string item_no, std::string description) {
 Scenario::Scenario(const WorkDir& dir, std::string today, int video_mode)
     : own_files_(std::make_unique<platform::DirectoryFiles>(dir.path())),
       files_(*own_files_),
+      dir_(dir),
       backend_(std::move(today), video_mode),
       lock_wait_limit_(data::kLockWaitLimit) {}
 
-Scenario::Scenario(platform::FileSystem& files, std::string today)
-    : files_(files), backend_(std::move(today)), lock_wait_limit_(data::kLockWaitLimit) {}
+Scenario::Scenario(platform::FileSystem& files, const WorkDir& dir, std::string today)
+    : files_(files), dir_(dir), backend_(std::move(today)), lock_wait_limit_(data::kLockWaitLimit) {}
 
 Scenario& Scenario::type(std::string_view text) {
   backend_.type(text);
@@ -233,7 +372,7 @@ int Scenario::run() {
   int status = -1;
   script_ended_ = false;
   {
-    app::Program program(backend_, files_, lock_wait_limit_);
+    app::Program program(backend_, files_, dir_.connect(), lock_wait_limit_);
     // Keep the last screen whichever way the run ends.
     struct KeepScreen {
       app::Program& program;

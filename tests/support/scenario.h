@@ -16,13 +16,16 @@
 #include "platform/keys.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
+#include "recman/store.h"
+#include "server/test_server.h"
 #include "support/keyboard.h"
 
 namespace inv::test {
 
 namespace keys = platform::keys;
 
-// A temporary working directory, removed at the end of the test.
+// A temporary working directory, removed at the end of the test. In the
+// runs on the database its data files are in a schema of its own.
 class WorkDir {
  public:
   struct Options {
@@ -39,11 +42,22 @@ class WorkDir {
   WorkDir& operator=(const WorkDir&) = delete;
 
   const std::string& path() const { return path_; }
+  // A new store over the data files, as a station of this directory has.
+  std::unique_ptr<recman::Store> connect() const { return store_->connect(); }
+  const TestStore& store() const { return *store_; }
   std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
   bool exists(std::string_view name) const;
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   void remove(std::string_view name) const;
+  // Takes a data file away, wherever the directory keeps its data files.
+  void remove_data_file(const std::string& name) const;
+  bool has_data_file(const std::string& name) const;
+  // Overwrites the stored bytes of the record with that key (all of the
+  // key's bytes, blanks included) behind the record manager's back.
+  void damage_record(const std::string& file_name, const std::string& key, std::string_view bytes) const;
+  // Every record's stored bytes in key order, damaged ones included.
+  std::vector<std::string> stored_records(const std::string& file_name) const;
   // PRINTER.TXT as lines, split on CR LF; empty when nothing was printed.
   std::vector<std::string> printed_lines() const;
   // Takes the data files (the ledger too, when it has one) and both
@@ -52,6 +66,8 @@ class WorkDir {
 
  private:
   std::string path_;
+  std::unique_ptr<platform::DirectoryFiles> files_;
+  std::unique_ptr<TestStore> store_;
 };
 
 // Adds records to a data file of the directory (before the program runs).
@@ -79,8 +95,9 @@ data::ItemRecord item(std::string item_no, std::string description = "TEST ITEM"
 class Scenario {
  public:
   explicit Scenario(const WorkDir& dir, std::string today = "12-20-2026", int video_mode = 3);
-  // Runs on files other than the directory's own (to inject faults).
-  Scenario(platform::FileSystem& files, std::string today = "12-20-2026");
+  // Runs on files other than the directory's own (to inject faults), with
+  // the directory's data files.
+  Scenario(platform::FileSystem& files, const WorkDir& dir, std::string today = "12-20-2026");
 
   // The keys of the script. Whatever of it the program leaves unread when
   // it ends fails the test (Keyboard::expect_leftovers() says otherwise).
@@ -115,6 +132,7 @@ class Scenario {
  private:
   std::unique_ptr<platform::FileSystem> own_files_;
   platform::FileSystem& files_;
+  const WorkDir& dir_;
   Keyboard backend_;
   platform::Video screen_;
   bool script_ended_ = false;
