@@ -721,21 +721,23 @@ Status PostgresStore::copy_files(const std::string& directory) {
 }
 
 bool PostgresStore::others_waiting() {
-  // Another station waits for the write lock this one holds: its own write
-  // transaction, or a write alone.
+  // Another station wants the write lock, or has it: a station waiting for
+  // it gets it the moment it is let go, so a station that holds it has
+  // taken its turn and is not done with it yet.
   if (!connection_ || PQstatus(connection_.get()) != CONNECTION_OK) return false;
   pg::Parameters key;
   key.integer(kLockSpace).integer(lock_key_);
   const pg::Result waiting =
-      run("SELECT EXISTS (SELECT FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND NOT granted AND "
-          "classid::bigint = $1 AND objid::bigint = ($2 & 4294967295) AND objsubid = 2)",
+      run("SELECT EXISTS (SELECT FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND "
+          "pid <> pg_catalog.pg_backend_pid() AND classid::bigint = $1 AND objid::bigint = ($2 & 4294967295) AND "
+          "objsubid = 2)",
           key, "database");
   return pg::boolean_at(waiting.get(), 0, 0);
 }
 
 void PostgresStore::let_others_in() {
-  // The one waiting has the lock as soon as it is let go; this waits only
-  // for it to be taken.
+  // The one waiting has the lock as soon as it is let go; this waits,
+  // briefly at most, for it to be done with it.
   constexpr auto kLongestTurn = std::chrono::milliseconds(200);
   const auto until = std::chrono::steady_clock::now() + kLongestTurn;
   while (others_waiting() && std::chrono::steady_clock::now() < until) {

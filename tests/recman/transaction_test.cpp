@@ -259,7 +259,7 @@ TEST_F(RecmanTest, LongWorkSeesAWaitingWriterAndLetsItIn) {
   // The child is started before this process opens the file: a connection
   // must not be carried across fork.
   const pid_t child = start_child([&] {
-    RecordManager writer(files);
+    RecordManager writer(connect());
     Block other(writer, kUnique);
     if (other.open("ITEMS.DAT") != kOk || !locked.wait()) return 1;
     // A save: its own transaction, begun when the files are free.

@@ -18,7 +18,7 @@ int create_command(const Arguments& arguments) {
     return 2;
   }
   const std::string directory = arguments.empty() ? "." : arguments[0];
-  const platform::DirectoryFiles files(directory);
+  platform::DirectoryFiles files(directory);
   const auto store = open_store(files);
   std::vector<data::CreatedFile> created;
   try {

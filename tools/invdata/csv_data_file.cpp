@@ -9,7 +9,7 @@
 namespace inv::invdata {
 namespace {
 
-const RecordShape& shape_at(const platform::FileSystem& directory, const std::string& path) {
+const RecordShape& shape_at(platform::FileSystem& directory, const std::string& path) {
   recman::FileDefinition definition;
   const recman::Status status =
       open_store(directory)->read_definition(std::filesystem::path(path).filename().string(), definition);

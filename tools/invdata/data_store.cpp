@@ -4,7 +4,7 @@
 
 namespace inv::invdata {
 
-std::unique_ptr<recman::Store> open_store(const platform::FileSystem& directory) {
+std::unique_ptr<recman::Store> open_store(platform::FileSystem& directory) {
   return recman::make_store(recman::server_from_environment(), directory);
 }
 

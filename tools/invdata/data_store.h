@@ -11,6 +11,6 @@
 namespace inv::invdata {
 
 // A store over the data files of `directory`, which must outlive it.
-std::unique_ptr<recman::Store> open_store(const platform::FileSystem& directory);
+std::unique_ptr<recman::Store> open_store(platform::FileSystem& directory);
 
 }  // namespace inv::invdata

@@ -126,7 +126,7 @@ int migrate_command(const Arguments& arguments) {
     return 2;
   }
   const std::string& directory = arguments.back();
-  const platform::DirectoryFiles files(directory);
+  platform::DirectoryFiles files(directory);
   const std::string database = "database schema " + server->schema;
   try {
     if (to_directory) std::filesystem::create_directories(directory);
