@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -15,8 +16,11 @@
 namespace inv::recman {
 namespace {
 
-// The first half of every advisory lock key of ours: "INVD".
+// The first half of the write lock's advisory key: "INVD".
 constexpr std::int32_t kLockSpace = 0x494E5644;
+// The first half of the key that stations waiting for the write lock hold
+// shared while they wait: "INVW".
+constexpr std::int32_t kWaitSpace = 0x494E5657;
 // The version of the tables' shape, kept in every row of files.
 constexpr int kFormatVersion = 1;
 // Identifiers longer than this are cut by the server, so two schema names
@@ -62,6 +66,11 @@ enum StatementKind {
 // has it: true or false.
 std::string try_lock_query(std::int32_t key) {
   return "SELECT pg_catalog.pg_try_advisory_xact_lock(" + std::to_string(kLockSpace) + ", " + std::to_string(key) + ")";
+}
+
+std::string wait_mark_query(const char* function, std::int32_t key) {
+  return std::string("SELECT pg_catalog.") + function + "(" + std::to_string(kWaitSpace) + ", " + std::to_string(key) +
+         ")";
 }
 
 class PostgresStore;
@@ -133,10 +142,11 @@ class PostgresStore final : public Store {
   const platform::Failure& last_failure() const override { return last_failure_; }
   void shut_down() override;
 
-  // Asked between tries of the write lock, with the tries so far: pauses and
-  // says true to try again, or false when the wait is given up (the failure
-  // is then kept).
-  bool wait_for_lock(int tries);
+  // Runs `try_once` until it says it had the write lock, waiting between
+  // tries while the watcher says so: true, or false when the wait was given
+  // up (the failure is then kept). While it waits, other stations see it
+  // waiting.
+  bool under_write_lock(const std::function<bool()>& try_once);
   bool in_transaction() const { return in_transaction_; }
   std::int32_t lock_key() const { return lock_key_; }
   // Prepares a statement under a new name; a failure throws.
@@ -163,7 +173,6 @@ class PostgresStore final : public Store {
   pg::Connection connection_;
   bool in_transaction_ = false;
   LockWaits* waits_ = nullptr;
-  std::chrono::steady_clock::time_point wait_started_;
   platform::Failure last_failure_{platform::kIoError};
   std::uint64_t statements_ = 0;
   std::vector<std::unique_ptr<PostgresFile>> open_files_;
@@ -231,14 +240,12 @@ std::string PostgresFile::alone(const std::string& written, const std::string& o
 bool PostgresFile::write(StatementKind kind, const pg::Parameters& parameters, std::int64_t& outcome) {
   const StatementKind statement =
       store_.in_transaction() ? kind : static_cast<StatementKind>(kind + (kInsertAlone - kInsertRecord));
-  for (int tries = 0;; ++tries) {
+  return store_.under_write_lock([&] {
     const pg::Result result = run(statement, parameters);
-    if (pg::boolean_at(result.get(), 0, 0)) {
-      outcome = PQgetisnull(result.get(), 0, 1) ? 0 : pg::integer_at(result.get(), 0, 1);
-      return true;
-    }
-    if (!store_.wait_for_lock(tries)) return false;
-  }
+    if (!pg::boolean_at(result.get(), 0, 0)) return false;
+    outcome = PQgetisnull(result.get(), 0, 1) ? 0 : pg::integer_at(result.get(), 0, 1);
+    return true;
+  });
 }
 
 pg::Result PostgresFile::run(StatementKind kind, const pg::Parameters& parameters) {
@@ -609,15 +616,15 @@ Status PostgresStore::begin() {
     // From here a failure undoes what BEGIN began.
     in_transaction_ = true;
     const std::string take = try_lock_query(lock_key_);
-    for (int tries = 0;; ++tries) {
+    const bool locked = under_write_lock([&] {
       const pg::Result result = checked(
           pg::Result(PQexecParams(connection(), take.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1)), "database");
-      if (pg::boolean_at(result.get(), 0, 0)) break;
-      if (!wait_for_lock(tries)) {
-        PQclear(PQexec(connection_.get(), "ROLLBACK"));
-        in_transaction_ = false;
-        return kFileLocked;
-      }
+      return pg::boolean_at(result.get(), 0, 0);
+    });
+    if (!locked) {
+      PQclear(PQexec(connection_.get(), "ROLLBACK"));
+      in_transaction_ = false;
+      return kFileLocked;
     }
   }
   in_transaction_ = true;
@@ -630,18 +637,34 @@ Status PostgresStore::open_failed(Status status, const std::string& name, const 
   return status;
 }
 
-bool PostgresStore::wait_for_lock(int tries) {
-  const auto now = std::chrono::steady_clock::now();
-  if (tries == 0) wait_started_ = now;
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait_started_);
-  if (waits_ == nullptr || !waits_->keep_waiting(waited)) {
-    last_failure_ = platform::Failure(platform::kAccessDenied, "database: another station held the files for " +
-                                                                   std::to_string(waited.count() / 1000) + " seconds");
-    return false;
+bool PostgresStore::under_write_lock(const std::function<bool()>& try_once) {
+  if (try_once()) return true;
+  // A lock of the session, not of the transaction: a write alone is a
+  // transaction of its own at every try. It is let go once the wait is
+  // over, however it ends; a connection lost lets it go by itself.
+  run(wait_mark_query("pg_advisory_lock_shared", lock_key_), {}, "database");
+  struct Unmark {
+    PostgresStore& store;
+    ~Unmark() {
+      PGconn* connection = store.connection_.get();
+      if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) return;
+      PQclear(PQexec(connection, wait_mark_query("pg_advisory_unlock_shared", store.lock_key_).c_str()));
+    }
+  } unmark{*this};
+  const auto started = std::chrono::steady_clock::now();
+  for (int tries = 0;; ++tries) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (waits_ == nullptr || !waits_->keep_waiting(waited)) {
+      // Named as the files' store names them: by the first file open.
+      const std::string files = open_files_.empty() ? std::string("database") : open_files_.front()->name();
+      last_failure_ = platform::Failure(platform::kAccessDenied, files + ": held by another station past the wait");
+      return false;
+    }
+    // Briefly at first, as a lock is mostly held for milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 << std::min(tries, 4), 10)));
+    if (try_once()) return true;
   }
-  // Briefly at first, as a lock is mostly held for milliseconds.
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 << std::min(tries, 4), 10)));
-  return true;
 }
 
 Status PostgresStore::commit() {
@@ -726,11 +749,11 @@ bool PostgresStore::others_waiting() {
   // taken its turn and is not done with it yet.
   if (!connection_ || PQstatus(connection_.get()) != CONNECTION_OK) return false;
   pg::Parameters key;
-  key.integer(kLockSpace).integer(lock_key_);
+  key.integer(kLockSpace).integer(kWaitSpace).integer(lock_key_);
   const pg::Result waiting =
       run("SELECT EXISTS (SELECT FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND "
-          "pid <> pg_catalog.pg_backend_pid() AND classid::bigint = $1 AND objid::bigint = ($2 & 4294967295) AND "
-          "objsubid = 2)",
+          "pid <> pg_catalog.pg_backend_pid() AND classid::bigint IN ($1, $2) AND "
+          "objid::bigint = ($3 & 4294967295) AND objsubid = 2)",
           key, "database");
   return pg::boolean_at(waiting.get(), 0, 0);
 }

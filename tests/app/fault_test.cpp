@@ -252,7 +252,7 @@ TEST(SettingsFaults, AFileThatCannotBeReadEndsTheRunAndKeepsItsValues) {
     const std::string before = dir.read(name);
     FaultyFiles files(dir);
     files.fail_reads(name, platform::kMediaError);
-    Scenario scenario(files);
+    Scenario scenario(files, dir);
     acknowledge(scenario);
 
     EXPECT_EQ(scenario.run(), 1);

@@ -50,7 +50,10 @@ TEST(Startup, MissingItemMasterShowsTheMessageBoxAndEndsAfterEnter) {
   EXPECT_FALSE(scenario.script_ended());
   EXPECT_EQ(scenario.beeps(), 1) << "the message box beeps when it opens";
   // For the line after the terminal: the file, and why it would not open.
-  EXPECT_EQ(scenario.exit_detail(), dir.file("MQINVMAS.DAT") + ": No such file or directory");
+  EXPECT_EQ(scenario.exit_detail(),
+            dir.store().on_database()
+                ? "MQINVMAS.DAT: no such data file in schema " + dir.store().schema().location().schema
+                : dir.file("MQINVMAS.DAT") + ": No such file or directory");
 }
 
 // The settings come before the data files: without the tax settings file the

@@ -33,7 +33,7 @@ TEST_F(RecmanTest, GetCurrentReadsTheVeryRecordAgainWhateverItsKeyShares) {
 
   // Another manager, as another process would, changes that record and
   // deletes the one before it.
-  RecordManager other(files);
+  RecordManager other(connect());
   Block theirs(other, kDuplicates);
   ASSERT_EQ(theirs.open("DUPS.DAT"), kOk);
   ASSERT_EQ(theirs.get(kGetEqual, "A"), kOk);
@@ -83,7 +83,7 @@ class HeldLockTest : public RecmanTest {
     make("ITEMS.DAT", kUnique);
     Signal locked;
     holder_ = start_child([&, hold] {
-      RecordManager holder(files);
+      RecordManager holder(connect());
       Block items(holder, kUnique);
       if (items.open("ITEMS.DAT") != kOk || items.call(kBeginTransaction) != kOk) return 1;
       locked.send();
@@ -129,7 +129,9 @@ TEST_F(HeldLockTest, AWaitGivenUpIsFileLockedWithTheFileNamed) {
   EXPECT_GE(waits.asked.back(), 200ms);
   EXPECT_EQ(waits.over, 1);
   EXPECT_EQ(manager.last_failure().code(), platform::kAccessDenied);
-  EXPECT_THAT(manager.last_failure().detail(), EndsWith("ITEMS.DAT: database is locked"));
+  EXPECT_THAT(manager.last_failure().detail(),
+              EndsWith(store.on_database() ? "ITEMS.DAT: held by another station past the wait"
+                                           : "ITEMS.DAT: database is locked"));
   // Nothing began: the next begin, once the lock is free, is a first one.
   EXPECT_EQ(holder_status(), 0);
   EXPECT_EQ(items.call(kBeginTransaction), kOk);
@@ -138,7 +140,8 @@ TEST_F(HeldLockTest, AWaitGivenUpIsFileLockedWithTheFileNamed) {
 
 // A reader of another process keeps the file past the wait while the
 // transaction commits: the commit gives up and the transaction is undone.
-TEST_F(RecmanTest, ACommitThatCannotHaveItsLockIsUndone) {
+// (On the database a commit waits for no one.)
+TEST_F(SqliteFileTest, ACommitThatCannotHaveItsLockIsUndone) {
   make("ITEMS.DAT", kUnique);
   Block& items = block(kUnique);
   ASSERT_EQ(items.open("ITEMS.DAT"), kOk);

@@ -80,7 +80,7 @@ const Report kReports[] = {
     {"supplier listing", "MQINVSPL.DAT", fill_suppliers, {"4", "2"}, false, false},
 };
 
-TEST(DamagedFile, EveryReportEndsInTheGeneralErrorHandlingWithTheFileAndTheReason) {
+TEST(SqliteDamagedFile, EveryReportEndsInTheGeneralErrorHandlingWithTheFileAndTheReason) {
   for (const Report& report : kReports) {
     SCOPED_TRACE(report.name);
     WorkDir dir;

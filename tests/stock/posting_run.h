@@ -20,8 +20,10 @@ inline constexpr int kRunSales = 300;
 // Items with stock, without stock and without a last cost, and purchases
 // (references P0, P1...) and sales (S0, S1...) spread over them, some sales
 // beyond the stock: `scale` times kRunPurchases and kRunSales. Both report
-// flags are "Y". (copy_business of the scenario harness copies it.)
+// flags are "Y".
 void fill_business(const WorkDir& dir, int scale = 1);
+// Copies the data and settings files of one directory into another.
+void copy_business(const WorkDir& from, const WorkDir& to);
 
 // The keys a child runs; `mark` places a point in them at which the child
 // tells the parent that it has come so far.

@@ -43,8 +43,7 @@ void meanwhile(Scenario& scenario, std::function<void()> other) {
 
 LockHolder::LockHolder(const WorkDir& dir, std::chrono::milliseconds hold)
     : holder_([&dir, hold](ChildProcess::Link& link) {
-        platform::DirectoryFiles files(dir.path());
-        recman::RecordManager manager(files);
+        recman::RecordManager manager(dir.connect());
         data::DataFiles data(manager);
         for (data::DataFile* file :
              {static_cast<data::DataFile*>(&data.items), static_cast<data::DataFile*>(&data.sales),
