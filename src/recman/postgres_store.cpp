@@ -90,6 +90,7 @@ class PostgresFile final : public StoredFile {
   Status remove(std::int64_t seq) override;
   Status count(std::int64_t& records) override;
   Status count(Bytes low, Bytes high, std::int64_t& records) override;
+  Status give_back_free_pages() override;
 
   const std::string& name() const { return name_; }
   const std::string& table() const { return table_; }
@@ -138,6 +139,9 @@ class PostgresStore final : public Store {
   // A call waits here, between tries of the lock, and leaves nothing to take
   // back after it.
   void call_over() override {}
+  // The server keeps the pages of every transaction in its own buffers and
+  // writes them as it sees fit.
+  void hold_changed_pages(bool) override {}
   void watch_lock_waits(LockWaits& waits) override { waits_ = &waits; }
   const platform::Failure& last_failure() const override { return last_failure_; }
   void shut_down() override;
@@ -323,6 +327,15 @@ Status PostgresFile::count(Bytes low, Bytes high, std::int64_t& records) {
   pg::Parameters parameters;
   parameters.bytes(low).bytes(high);
   records = pg::integer_at(run(kCountRange, parameters).get(), 0, 0);
+  return kOk;
+}
+
+Status PostgresFile::give_back_free_pages() {
+  if (store_.in_transaction()) return kTransactionError;
+  // A plain VACUUM: the free room goes to the records written next, the
+  // empty pages at the end go back to the file system, and other stations
+  // go on reading and writing the file meanwhile.
+  store_.run("VACUUM " + table_, {}, name_);
   return kOk;
 }
 

@@ -212,6 +212,37 @@ void end_connections_of(const test::TestSchema& schema, const std::string& appli
                  "'");
 }
 
+// A file a posting emptied gives its pages back, and the numbers it issued
+// are never issued again.
+TEST_F(PostgresStoreTest, AnEmptiedFileGivesItsPagesBackAndGoesOnNumbering) {
+  const test::TestDatabase own;
+  ASSERT_EQ(make_postgres_store(own.location())->create("SALES.DAT", kDuplicates), kOk);
+  RecordManager station(make_postgres_store(own.location()));
+  Block sales(station, kDuplicates);
+  ASSERT_EQ(sales.open("SALES.DAT"), kOk);
+  const std::string table = "records_" + own.query("SELECT id FROM files WHERE name = 'SALES.DAT'");
+  const auto pages = [&] { return std::stoll(own.query("SELECT pg_relation_size('" + table + "') / 8192")); };
+  ASSERT_EQ(sales.call(kBeginTransaction), kOk);
+  for (int n = 0; n < 3000; ++n) ASSERT_EQ(sales.insert(make_record(kDuplicates, "S" + std::to_string(n % 50))), kOk);
+  ASSERT_EQ(sales.call(kEndTransaction), kOk);
+  const std::string highest = own.query("SELECT max(seq) FROM " + table);
+  ASSERT_GT(pages(), 10);
+
+  ASSERT_EQ(sales.call(kBeginTransaction), kOk);
+  for (Status status = sales.call(kGetFirst); status == kOk; status = sales.call(kGetNext)) {
+    ASSERT_EQ(sales.call(kDelete), kOk);
+  }
+  EXPECT_EQ(station.give_back_free_pages(sales.position), kTransactionError);
+  ASSERT_EQ(sales.call(kEndTransaction), kOk);
+  EXPECT_EQ(station.give_back_free_pages(sales.position), kOk);
+  EXPECT_EQ(pages(), 0);
+
+  ASSERT_EQ(sales.insert(make_record(kDuplicates, "S9", "after")), kOk);
+  EXPECT_EQ(own.query("SELECT min(seq) > " + highest + " FROM " + table), "t");
+  EXPECT_THAT(scan(sales), ElementsAre(make_record(kDuplicates, "S9", "after")));
+  ASSERT_EQ(sales.close(), kOk);
+}
+
 TEST_F(PostgresStoreTest, ServerThatGoesAwayIsAFailureAndLeavesNoHalfTransaction) {
   make("ITEMS.DAT", kUnique);
   make("SALES.DAT", kDuplicates);

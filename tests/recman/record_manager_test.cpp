@@ -213,7 +213,7 @@ TEST_F(DuplicatesTest, CountsAllRecordsOrThoseBetweenTwoKeys) {
 // size of what it still holds, keeps those records in their order and goes
 // on numbering after the highest number it issued. A file that is mostly in
 // use, or one inside a transaction, is left as it is.
-TEST_F(RecmanTest, AFileMostlyFreeGivesItsPagesBackAndKeepsWhatItHolds) {
+TEST_F(SqliteFileTest, AFileMostlyFreeGivesItsPagesBackAndKeepsWhatItHolds) {
   Block& sales = make_open("SALES.DAT", kDuplicates);
   const auto bytes = [&] { return read_bytes(dir.file("SALES.DAT")).size(); };
   const std::size_t empty = bytes();

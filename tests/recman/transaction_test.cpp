@@ -152,8 +152,9 @@ TEST_F(SqliteFileTest, ProcessKilledInsideTransactionChangesNeitherFile) {
 }
 
 // Long work that changes pages all over a file holds them until its commit;
-// other work writes them into the file as the page cache fills.
-TEST_F(RecmanTest, LongWorkHoldsTheChangedPagesUntilItsCommit) {
+// other work writes them into the file as the page cache fills. (The
+// server keeps its own buffers.)
+TEST_F(SqliteFileTest, LongWorkHoldsTheChangedPagesUntilItsCommit) {
   for (const bool hold : {false, true}) {
     SCOPED_TRACE(hold ? "holding" : "not holding");
     const std::string name = hold ? "HELD.DAT" : "SPILLED.DAT";

@@ -20,8 +20,8 @@ std::string test_database() {
 }
 
 // Runs SQL on a connection of its own; the result's first value, or throws.
-std::string run_sql(const std::string& sql) {
-  PGconn* connection = PQconnectdb(test_database().c_str());
+std::string run_sql(const std::string& sql, const std::string& database = test_database()) {
+  PGconn* connection = PQconnectdb(database.c_str());
   const auto finish = [&] { PQfinish(connection); };
   if (PQstatus(connection) != CONNECTION_OK) {
     const std::string reason = PQerrorMessage(connection);
@@ -86,6 +86,25 @@ void TestSchema::execute(const std::string& sql) const {
 
 std::string TestSchema::query(const std::string& sql) const {
   return run_sql("SET search_path = \"" + location_.schema + "\"; " + sql);
+}
+
+TestDatabase::TestDatabase() : name_(TestSchema().location().schema) {
+  run_sql("CREATE DATABASE \"" + name_ + "\"");
+  // The later of two dbname entries is the one libpq takes.
+  location_.connection = test_database() + " dbname=" + name_;
+  location_.schema = "inventory";
+}
+
+TestDatabase::~TestDatabase() {
+  try {
+    run_sql("DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
+  } catch (const std::exception&) {
+    // A server that went away took the database with it.
+  }
+}
+
+std::string TestDatabase::query(const std::string& sql) const {
+  return run_sql("SET search_path = \"" + location_.schema + "\"; " + sql, location_.connection);
 }
 
 TestStore::TestStore(platform::FileSystem& files, bool on_database) : files_(files) {

@@ -42,6 +42,26 @@ class TestSchema {
   recman::ServerLocation location_;
 };
 
+// A database of its own on the test server, with the schema "inventory"
+// in it once a store makes it, dropped with everything in it when the
+// object goes: for a test that must not meet the transactions of other
+// tests, which keep the records they can still see from being freed.
+class TestDatabase {
+ public:
+  TestDatabase();
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  const recman::ServerLocation& location() const { return location_; }
+  // As TestSchema::query.
+  std::string query(const std::string& sql) const;
+
+ private:
+  std::string name_;
+  recman::ServerLocation location_;
+};
+
 // Where a test keeps its data files: the directory given, and on the
 // database a schema of its own as well.
 class TestStore {

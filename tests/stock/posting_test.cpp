@@ -292,7 +292,7 @@ TEST(Posting, EachTransactionLeavesOneLedgerEntryWithTheItemBeforeAndAfter) {
 TEST(Posting, ManyTransactionsAcrossSeveralCommitsArePostedOnceEach) {
   WorkDir dir;
   dir.write("MQINVTAS.DAT", tax_settings(0, 'Y', 'Y'));
-  const auto size_of = [&](const char* name) { return dir.read(name).size(); };
+  const auto size_of = [&](const char* name) { return dir.stored_size(name); };
   const std::size_t empty_purchases = size_of("MQINVPUR.DAT"), empty_sales = size_of("MQINVSAL.DAT");
   const int kItems = 7;
   const int kEach = 90;
@@ -324,8 +324,12 @@ TEST(Posting, ManyTransactionsAcrossSeveralCommitsArePostedOnceEach) {
   }
   EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
   EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
-  EXPECT_EQ(size_of("MQINVPUR.DAT"), empty_purchases);
-  EXPECT_EQ(size_of("MQINVSAL.DAT"), empty_sales);
+  // On the database the server frees the pages when no older transaction
+  // of another station can still see the records (PostgresStoreTest).
+  if (!dir.store().on_database()) {
+    EXPECT_EQ(size_of("MQINVPUR.DAT"), empty_purchases);
+    EXPECT_EQ(size_of("MQINVSAL.DAT"), empty_sales);
+  }
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(StockCardTest, AnOnHandTypedInThroughItemEntriesIsALineOfItsOwn) {
     leave_menus(scenario);
     ASSERT_EQ(scenario.run(), 0);
   }
-  const CommandOutcome run = run_invdata({"history", dir_.path(), "K1"});
+  const CommandOutcome run = run_invdata(dir_, {"history", dir_.path(), "K1"});
   EXPECT_EQ(run.status, 0) << run.out;
   const auto lines = run.out_lines();
   ASSERT_EQ(lines.size(), 13u) << run.out;

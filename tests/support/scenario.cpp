@@ -159,6 +159,12 @@ bool WorkDir::has_data_file(const std::string& name) const {
   return connect()->read_definition(name, definition) != recman::kFileNotFound;
 }
 
+std::size_t WorkDir::stored_size(const std::string& name) const {
+  if (!store_->on_database()) return read(name).size();
+  const TestSchema& schema = store_->schema();
+  return std::stoull(schema.query("SELECT pg_relation_size(" + literal(table_of(schema, name)) + ")"));
+}
+
 void WorkDir::damage_record(const std::string& file_name, const std::string& key, std::string_view bytes) const {
   if (!store_->on_database()) {
     run_on_file(file(file_name),

@@ -56,6 +56,9 @@ class WorkDir {
   // Overwrites the stored bytes of the record with that key (all of the
   // key's bytes, blanks included) behind the record manager's back.
   void damage_record(const std::string& file_name, const std::string& key, std::string_view bytes) const;
+  // The room a data file takes where the directory keeps it: its bytes, or
+  // on the database the bytes of its records' table.
+  std::size_t stored_size(const std::string& name) const;
   // Every record's stored bytes in key order, damaged ones included.
   std::vector<std::string> stored_records(const std::string& file_name) const;
   // PRINTER.TXT as lines, split on CR LF; empty when nothing was printed.
