@@ -133,7 +133,8 @@ std::string take_backup(DataFiles& data, platform::FileSystem& files, const std:
     platform::make_directory(building);
     std::string problem;
     if (const recman::Status status = data.back_up(building); status != recman::kOk) problem = copy_problem(status);
-    if (problem.empty()) problem = copy_settings(files, building);
+    // Where the data files keep the settings the copy has them already.
+    if (problem.empty() && !data.keeps_settings()) problem = copy_settings(files, building);
     if (problem.empty()) {
       platform::DirectoryFiles copy(building);
       std::string fault;

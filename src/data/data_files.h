@@ -124,6 +124,15 @@ class DataFiles {
   // Copies every open file into a folder, all as they stood at one moment
   // (see recman::RecordManager::back_up).
   recman::Status back_up(const std::string& folder) { return manager_.back_up(folder); }
+  // The settings lines, where the record manager keeps them with the data
+  // files (see recman::Store::keeps_settings).
+  bool keeps_settings() const { return manager_.keeps_settings(); }
+  recman::Status read_setting(const std::string& name, std::optional<std::string>& text) {
+    return manager_.read_setting(name, text);
+  }
+  recman::Status change_setting(const std::string& name, const std::function<std::optional<std::string>()>& change) {
+    return manager_.change_setting(name, change);
+  }
   recman::Status stop();
 
   // Runs body inside one write transaction and commits it; body returns kOk,

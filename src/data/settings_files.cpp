@@ -35,17 +35,30 @@ struct SettingsFile {
 const SettingsFile kTaxFile{kTaxSettingsFile, kTaxSettingsLock, load_tax_settings, tax_settings_line};
 const SettingsFile kFactorFile{kPriceFactorFile, kPriceFactorLock, load_price_factors, price_factor_line};
 
-// The settings line of a file: its first line that is not empty; nothing
-// when the file is missing or holds no line.
-std::optional<std::string> settings_line(Session& session, const char* name) {
+// The text of a settings file: in the working directory, or on a database
+// with the data files. Nothing when there is none.
+std::optional<std::string> settings_text(Session& session, const char* name) {
+  if (session.files.keeps_settings()) {
+    std::optional<std::string> text;
+    session.files.check(session.files.read_setting(name, text));
+    return text;
+  }
   platform::FileRead file = session.machine.files().read(name);
   if (file.failure == platform::kFileNotFound) return std::nullopt;
   if (file.failure != 0) {
     throw platform::Failure(file.failure, file.reason.empty() ? std::string(name) + ": cannot be read" : file.reason);
   }
-  const std::size_t start = file.bytes.find_first_not_of("\r\n");
+  return std::move(file.bytes);
+}
+
+// The settings line of a file: its first line that is not empty; nothing
+// when the file is missing or holds no line.
+std::optional<std::string> settings_line(Session& session, const char* name) {
+  const std::optional<std::string> text = settings_text(session, name);
+  if (!text) return std::nullopt;
+  const std::size_t start = text->find_first_not_of("\r\n");
   if (start == std::string::npos) return std::nullopt;
-  return file.bytes.substr(start, file.bytes.find_first_of("\r\n", start) - start);
+  return text->substr(start, text->find_first_of("\r\n", start) - start);
 }
 
 // A flag column that does not hold "Y" (a short line, a damaged file) reads
@@ -66,13 +79,22 @@ enum class Write { kWhenChanged, kWhenChangedOrMissing, kAlways };
 // as `write` says. session.settings then holds what the file holds.
 void change_file(Session& session, const SettingsFile& file, const std::function<void(Settings&)>& change,
                  Write write) {
+  // The line to write, if any.
+  const auto changed_line = [&]() -> std::optional<std::string> {
+    const bool present = file.load(session);
+    const std::string before = file.line(session.settings);
+    change(session.settings);
+    const std::string after = file.line(session.settings);
+    const bool changed = after != before || (write == Write::kWhenChangedOrMissing && !present);
+    if (write == Write::kAlways || changed) return after;
+    return std::nullopt;
+  };
+  if (session.files.keeps_settings()) {
+    session.files.check(session.files.change_setting(file.name, changed_line));
+    return;
+  }
   const auto lock = take_lock(session, file.lock, platform::LockMode::kExclusive);
-  const bool present = file.load(session);
-  const std::string before = file.line(session.settings);
-  change(session.settings);
-  const std::string after = file.line(session.settings);
-  const bool changed = after != before || (write == Write::kWhenChangedOrMissing && !present);
-  if (write == Write::kAlways || changed) session.machine.files().replace(file.name, after);
+  if (const std::optional<std::string> line = changed_line()) session.machine.files().replace(file.name, *line);
 }
 
 }  // namespace

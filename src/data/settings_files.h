@@ -7,6 +7,8 @@
 // lock (MQINVTAS.LCK, MQINVPCT.LCK, taken by every writer) onto the file as
 // it is at that moment, changing only the values being changed. A file is
 // replaced whole, atomically: a reader finds the old line or the new one.
+// Where the data files are kept on a database, the text of each settings
+// file is kept there too, and changed under the data files' write lock.
 //
 // A settings line is the file's first line that is not empty. A file that is
 // missing or holds no line takes the defaults; a file that exists but cannot

@@ -134,6 +134,9 @@ class PostgresStore final : public Store {
   Status commit() override;
   Status roll_back() override;
   Status copy_files(const std::string& directory) override;
+  bool keeps_settings() const override { return true; }
+  Status read_setting(const std::string& name, std::optional<std::string>& text) override;
+  Status change_setting(const std::string& name, const std::function<std::optional<std::string>()>& change) override;
   bool others_waiting() override;
   void let_others_in() override;
   // A call waits here, between tries of the lock, and leaves nothing to take
@@ -170,6 +173,13 @@ class PostgresStore final : public Store {
   void release_unused();
   std::string schema() { return pg::quoted(connection(), location_.schema); }
   Status read_file(const std::string& name, std::unique_ptr<PostgresFile>& file);
+  // Inside a transaction that holds the write lock: makes the schema and
+  // the table of the files' definitions, or of the settings, when missing.
+  void make_schema();
+  void make_settings_table();
+  // Writes the settings kept into `directory` as files, from the snapshot of
+  // the reader's transaction.
+  void copy_settings(PGconn* reader, const std::string& directory);
   bool schema_has(const std::string& object);
 
   ServerLocation location_;
@@ -462,6 +472,76 @@ Status PostgresStore::read_file(const std::string& name, std::unique_ptr<Postgre
   return kOk;
 }
 
+void PostgresStore::make_schema() {
+  pg::Parameters parameters;
+  parameters.text(location_.schema);
+  const pg::Result found =
+      run("SELECT EXISTS (SELECT FROM pg_catalog.pg_namespace WHERE nspname = $1)", parameters, "database");
+  if (!pg::boolean_at(found.get(), 0, 0)) run("CREATE SCHEMA " + schema(), {}, "database");
+}
+
+void PostgresStore::make_settings_table() {
+  make_schema();
+  if (!schema_has("settings")) {
+    run("CREATE TABLE " + schema() + ".settings(name text PRIMARY KEY, text bytea NOT NULL)", {}, "database");
+  }
+}
+
+Status PostgresStore::read_setting(const std::string& name, std::optional<std::string>& text) {
+  text.reset();
+  if (!schema_has("settings")) return kOk;
+  pg::Parameters parameters;
+  parameters.text(name);
+  const pg::Result found = run("SELECT text FROM " + schema() + ".settings WHERE name = $1", parameters, name);
+  if (PQntuples(found.get()) > 0) text = pg::string_at(found.get(), 0, 0);
+  return kOk;
+}
+
+Status PostgresStore::change_setting(const std::string& name,
+                                     const std::function<std::optional<std::string>()>& change) {
+  // A transaction over no file has not begun one on the server.
+  if (in_transaction_ && !connection_) return kTransactionError;
+  const bool own = !in_transaction_;
+  if (own) {
+    connection();
+    if (begin() != kOk) {
+      last_failure_ = platform::Failure(platform::kAccessDenied, name + ": held by another station past the wait");
+      release_unused();
+      return kFileLocked;
+    }
+  }
+  try {
+    make_settings_table();
+    if (const std::optional<std::string> text = change()) {
+      pg::Parameters parameters;
+      parameters.text(name).bytes(Bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+      run("INSERT INTO " + schema() +
+              ".settings(name, text) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET text = EXCLUDED.text",
+          parameters, name);
+    }
+  } catch (...) {
+    if (own && in_transaction_) roll_back();
+    throw;
+  }
+  if (own) commit();
+  return kOk;
+}
+
+void PostgresStore::copy_settings(PGconn* reader, const std::string& directory) {
+  pg::Parameters parameters;
+  parameters.text(location_.schema);
+  const pg::Result kept = pg::run(reader,
+                                  "SELECT EXISTS (SELECT FROM pg_catalog.pg_tables WHERE schemaname = $1 AND "
+                                  "tablename = 'settings')",
+                                  parameters, "database");
+  if (!pg::boolean_at(kept.get(), 0, 0)) return;
+  const pg::Result rows = pg::run(reader, "SELECT name, text FROM " + schema() + ".settings", {}, "database");
+  platform::DirectoryFiles files(directory);
+  for (int row = 0; row < PQntuples(rows.get()); ++row) {
+    files.replace(pg::string_at(rows.get(), row, 0), pg::string_at(rows.get(), row, 1));
+  }
+}
+
 Status PostgresStore::open(const std::string& path, StoredFile*& file) {
   std::string name;
   if (!database_name_of(path, name)) return open_failed(kFileNotFound, path, "no such data file");
@@ -498,13 +578,7 @@ Status PostgresStore::create(const std::string& path, const FileDefinition& defi
   if (const Status begun = begin(); begun != kOk) return begun;
   const std::string quoted_schema = schema();
   const pg::Parameters none;
-  {
-    pg::Parameters parameters;
-    parameters.text(location_.schema);
-    const pg::Result found =
-        run("SELECT EXISTS (SELECT FROM pg_catalog.pg_namespace WHERE nspname = $1)", parameters, "database");
-    if (!pg::boolean_at(found.get(), 0, 0)) run("CREATE SCHEMA " + quoted_schema, none, "database");
-  }
+  make_schema();
   if (!schema_has("files")) {
     run("CREATE TABLE " + quoted_schema +
             ".files(name text PRIMARY KEY, id integer GENERATED ALWAYS AS IDENTITY UNIQUE, "
@@ -706,7 +780,6 @@ Status PostgresStore::roll_back() {
 Status PostgresStore::copy_files(const std::string& directory) {
   // Rows are read in batches of this many, so that no file stands in memory whole.
   constexpr std::int64_t kBatch = 10'000;
-  if (open_files_.empty()) return kOk;
   // A connection of its own reads what was committed, without this one's
   // running transaction, from one snapshot of every file: the database
   // stands still for the copy while stations go on writing.
@@ -746,6 +819,7 @@ Status PostgresStore::copy_files(const std::string& directory) {
     copies->commit();
     copies->release(*copy);
   }
+  copy_settings(reader.get(), directory);
   pg::run(reader.get(), "COMMIT", {}, "database");
   copies->shut_down();
   // The journal each copy was written with is left empty: it is not part of it.

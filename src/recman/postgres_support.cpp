@@ -60,6 +60,11 @@ std::span<const std::uint8_t> bytes_at(const PGresult* result, int row, int colu
           static_cast<std::size_t>(PQgetlength(result, row, column))};
 }
 
+std::string string_at(const PGresult* result, int row, int column) {
+  const std::span<const std::uint8_t> bytes = bytes_at(result, row, column);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string_view sqlstate(const PGresult* result) {
   const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   return state != nullptr ? std::string_view(state) : std::string_view();

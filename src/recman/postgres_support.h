@@ -63,6 +63,8 @@ class Parameters {
 std::int64_t integer_at(const PGresult* result, int row, int column);
 bool boolean_at(const PGresult* result, int row, int column);
 std::span<const std::uint8_t> bytes_at(const PGresult* result, int row, int column);
+// A bytea or text column as a string of its bytes.
+std::string string_at(const PGresult* result, int row, int column);
 
 // The server's five-character SQLSTATE of a failed result, or "" when there
 // is none (the connection is gone).

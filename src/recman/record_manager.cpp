@@ -188,6 +188,20 @@ class RecordManager::Impl {
     const CallOver over{*store_, waits_};
     return store_->copy_files(directory);
   }
+  bool keeps_settings() const { return !stopped_ && store_->keeps_settings(); }
+  Status read_setting(const std::string& name, std::optional<std::string>& text) {
+    if (stopped_) return kNotLoaded;
+    const CallOver over{*store_, waits_};
+    return store_->read_setting(name, text);
+  }
+  Status change_setting(const std::string& name, const std::function<std::optional<std::string>()>& change) {
+    if (stopped_) return kNotLoaded;
+    const CallOver over{*store_, waits_};
+    own_failure_.reset();
+    const Status status = store_->change_setting(name, change);
+    keep_failure(status);
+    return status;
+  }
   bool others_waiting() { return !stopped_ && store_->others_waiting(); }
   void hold_changed_pages(bool hold) {
     if (!stopped_) store_->hold_changed_pages(hold);
@@ -682,6 +696,14 @@ Status RecordManager::count(std::span<const std::uint8_t> position_block, std::s
 }
 
 Status RecordManager::back_up(const std::string& directory) { return impl_->back_up(directory); }
+bool RecordManager::keeps_settings() const { return impl_->keeps_settings(); }
+Status RecordManager::read_setting(const std::string& name, std::optional<std::string>& text) {
+  return impl_->read_setting(name, text);
+}
+Status RecordManager::change_setting(const std::string& name,
+                                     const std::function<std::optional<std::string>()>& change) {
+  return impl_->change_setting(name, change);
+}
 
 Status RecordManager::search(std::span<const std::uint8_t> position_block, const Search& search,
                              std::vector<std::uint8_t>& records) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -194,6 +195,12 @@ class RecordManager {
   // kTransactionError when another station's lock outlasts the wait; a
   // failure of the disk throws platform::Failure.
   Status back_up(const std::string& directory);
+
+  // The settings lines, where the store keeps them beside the data files
+  // (see Store::keeps_settings): false on the files.
+  bool keeps_settings() const;
+  Status read_setting(const std::string& name, std::optional<std::string>& text);
+  Status change_setting(const std::string& name, const std::function<std::optional<std::string>()>& change);
 
   // Whom a call that waits for another process's lock tells; null: nobody,
   // and every wait is given up after kDefaultLockWait.

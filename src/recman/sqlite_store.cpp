@@ -137,6 +137,12 @@ class SqliteStore final : public Store {
   Status commit() override;
   Status roll_back() override;
   Status copy_files(const std::string& directory) override;
+  // The settings files are the program's own, beside these.
+  bool keeps_settings() const override { return false; }
+  Status read_setting(const std::string&, std::optional<std::string>&) override { return kInvalidOperation; }
+  Status change_setting(const std::string&, const std::function<std::optional<std::string>()>&) override {
+    return kInvalidOperation;
+  }
   bool others_waiting() override;
   void let_others_in() override;
   void call_over() override { waiting_.reset(); }

@@ -27,6 +27,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -157,6 +159,23 @@ class Store {
   // missing, kTransactionError when another writer's lock outlasts the wait;
   // a failure of the disk throws.
   virtual Status copy_files(const std::string& directory) = 0;
+
+  // The business's settings lines (each the text of a settings file): true
+  // where the store keeps them beside the data files, the database; on the
+  // files each is a file of its own that the program reads and writes
+  // itself, and the two calls below give kInvalidOperation. Where the store
+  // keeps them, copy_files writes them too, as files, from the same moment.
+  virtual bool keeps_settings() const = 0;
+  // The text kept under that name, or nothing when none is: kOk. A failure
+  // of the server throws.
+  virtual Status read_setting(const std::string& name, std::optional<std::string>& text) = 0;
+  // Under the files' write lock, so that no other station changes the
+  // setting meanwhile: in a transaction of its own, or as part of the one
+  // running. `change` (which may read the setting) gives the text to keep,
+  // or nothing to leave it as it is. kOk; kFileLocked when another station
+  // held the lock past the wait (the failure is kept). A failure of the
+  // server throws, and its own transaction changes nothing.
+  virtual Status change_setting(const std::string& name, const std::function<std::optional<std::string>()>& change) = 0;
 
   // True while a call of another process waits for a lock of these files:
   // long work that holds them ends its transaction soon.

@@ -189,7 +189,7 @@ TEST(PrinterFaults, FailureAfterWorkKeepsWhatWasSaved) {
 // A settings file that cannot be written when a value changes: the message,
 // the end of the program, the old file kept whole, and the record that
 // changed the value saved before it.
-TEST(SettingsFaults, AWriteThatFailsEndsTheProgramAndKeepsTheOldFile) {
+TEST(SettingsFileFaults, AWriteThatFailsEndsTheProgramAndKeepsTheOldFile) {
   struct Case {
     const char* name;
     const char* file;
@@ -224,7 +224,7 @@ TEST(SettingsFaults, AWriteThatFailsEndsTheProgramAndKeepsTheOldFile) {
   }
 }
 
-TEST(SettingsFaults, APurchaseSavedBeforeTheFlagCouldBeWrittenIsKept) {
+TEST(SettingsFileFaults, APurchaseSavedBeforeTheFlagCouldBeWrittenIsKept) {
   WorkDir dir;
   insert_records(dir, std::vector{stock_item("T1", 10)});
   dir.write("MQINVTAS.DAT", " 0.0000 Y  Y \r\n");
@@ -243,7 +243,7 @@ TEST(SettingsFaults, APurchaseSavedBeforeTheFlagCouldBeWrittenIsKept) {
 // A settings file that exists but cannot be read is not taken for a missing
 // one: no tax-rate screen, no defaults written over it. The run ends with
 // the failure's message, and the file keeps its values.
-TEST(SettingsFaults, AFileThatCannotBeReadEndsTheRunAndKeepsItsValues) {
+TEST(SettingsFileFaults, AFileThatCannotBeReadEndsTheRunAndKeepsItsValues) {
   for (const char* name : {"MQINVTAS.DAT", "MQINVPCT.DAT"}) {
     SCOPED_TRACE(name);
     WorkDir dir;

@@ -32,7 +32,7 @@ bool is_settings_line(const std::string& bytes) {
 int change_flag_repeatedly(const test::WorkDir& dir, bool purchases, test::ChildProcess::Link& link) {
   platform::DirectoryFiles files(dir.path());
   platform::ScriptedBackend backend;
-  app::Program program(backend, files);
+  app::Program program(backend, files, dir.connect());
   Session& session = program.session();
   session.forms.init_form_engine();
   read_tax_settings(session);
@@ -43,7 +43,7 @@ int change_flag_repeatedly(const test::WorkDir& dir, bool purchases, test::Child
   int undone = 0, failed = 0;
   for (int i = 0; i < kChangesPerStation; ++i) {
     const char next = last == 'N' ? 'Y' : 'N';
-    const std::string bytes = files.read(kTaxSettingsFile).bytes;
+    const std::string bytes = dir.read(kTaxSettingsFile);
     if (bytes.size() <= column || bytes[column] != last) ++undone;
     try {
       if (purchases) {
@@ -73,12 +73,21 @@ TEST(SettingsStations, TwoWritersAndAReaderNeverTearOrUndoEachOther) {
   purchases_station.release();
   sales_station.release();
 
+  // The reader reads as the program does: the file, or the setting through
+  // a store of its own.
   platform::DirectoryFiles files(dir.path());
+  const auto store = dir.connect();
+  const auto read_now = [&]() -> platform::FileRead {
+    if (!store->keeps_settings()) return files.read(kTaxSettingsFile);
+    std::optional<std::string> text;
+    store->read_setting(kTaxSettingsFile, text);
+    return text ? platform::FileRead{.bytes = *text} : platform::FileRead{.failure = platform::kFileNotFound};
+  };
   int reads = 0, bad_reads = 0;
   std::string bad;
   // The reader goes on until both stations are done.
   while (!purchases_station.ended() || !sales_station.ended()) {
-    const platform::FileRead read = files.read(kTaxSettingsFile);
+    const platform::FileRead read = read_now();
     ++reads;
     if (read.failure != platform::kNone || !is_settings_line(read.bytes)) {
       if (bad_reads++ == 0)

@@ -37,7 +37,9 @@ std::string case_name(const testing::TestParamInfo<Case>& param_info) {
 // One program's pieces over a file system, without running the program:
 // the settings calls are made on its session directly.
 struct Bench {
-  explicit Bench(platform::FileSystem& files) : program(backend, files) { session().forms.init_form_engine(); }
+  Bench(const test::WorkDir& dir, platform::FileSystem& files) : program(backend, files, dir.connect()) {
+    session().forms.init_form_engine();
+  }
   Session& session() { return program.session(); }
   Settings& settings() { return program.session().settings; }
   void press(const std::vector<Key>& script) {
@@ -55,10 +57,14 @@ class SettingsTest : public testing::Test {
  protected:
   test::WorkDir dir{screens_only()};
   platform::DirectoryFiles files{dir.path()};
-  Bench bench{files};
+  Bench bench{dir, files};
   Settings& settings = bench.settings();
   Session& session = bench.session();
 };
+
+// What only the settings files have: their disk, their mode, their
+// temporary files. On the files only, in either run.
+class SettingsFileTest : public SettingsTest {};
 
 // --- writing -----------------------------------------------------------------
 
@@ -79,7 +85,7 @@ TEST_P(WriteTaxSettingsTest, WritesTheLineExactlyAndReadsItBack) {
   EXPECT_EQ(tax_settings_line(settings), c.bytes);
 
   dir.write(kTaxSettingsFile, c.bytes);
-  Bench fresh(files);
+  Bench fresh(dir, files);
   read_tax_settings(fresh.session());
   EXPECT_DOUBLE_EQ(fresh.settings().tax_rate, c.rate);
   EXPECT_EQ(fresh.settings().purchases_report_printed, c.purchases);
@@ -109,7 +115,7 @@ TEST_P(WritePriceFactorsTest, WritesTheLineExactlyAndReadsItBack) {
   EXPECT_EQ(price_factor_line(settings), c.bytes);
 
   dir.write(kPriceFactorFile, c.bytes);
-  Bench fresh(files);
+  Bench fresh(dir, files);
   read_price_factors(fresh.session());
   EXPECT_DOUBLE_EQ(fresh.settings().price_2_factor, c.price_2);
   EXPECT_DOUBLE_EQ(fresh.settings().price_3_factor, c.price_3);
@@ -406,7 +412,7 @@ class FullDisk : public platform::DirectoryFiles {
   }
 };
 
-TEST(SettingsWriteFailure, ReachesTheGeneralErrorHandlingAndEndsTheRun) {
+TEST(SettingsFileWriteFailure, ReachesTheGeneralErrorHandlingAndEndsTheRun) {
   test::WorkDir dir;
   dir.remove(kPriceFactorFile);  // so that start-up writes it
   const std::string tax_file = dir.read(kTaxSettingsFile);
@@ -437,7 +443,7 @@ std::vector<std::string> left_beside(const test::WorkDir& dir, const std::string
 
 // A write that fails for real, as on a full disk: a file-size limit in a
 // process of its own stops the temporary file's first bytes.
-TEST_F(SettingsTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   dir.write(kTaxSettingsFile, kQuarterRate);
   test::ChildProcess child([&](test::ChildProcess::Link&) {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -467,7 +473,7 @@ TEST(SettingsWriteCrash, AKilledWriterLeavesAWholeLineThatTheNextRunReads) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     test::ChildProcess writer([&](test::ChildProcess::Link& link) {
       platform::DirectoryFiles files(dir.path());
-      Bench station(files);
+      Bench station(dir, files);
       read_tax_settings(station.session());
       link.signal();
       for (char flag = 'Y';; flag = flag == 'Y' ? 'N' : 'Y') set_sales_report_printed(station.session(), flag);
@@ -481,7 +487,7 @@ TEST(SettingsWriteCrash, AKilledWriterLeavesAWholeLineThatTheNextRunReads) {
     EXPECT_TRUE(line == " 0.0625 N  Y \r\n" || line == " 0.0625 N  N \r\n") << line;
 
     platform::DirectoryFiles files(dir.path());
-    Bench next_run(files);
+    Bench next_run(dir, files);
     read_tax_settings(next_run.session());
     EXPECT_DOUBLE_EQ(next_run.settings().tax_rate, 0.0625);
     EXPECT_EQ(next_run.backend.reads(), 0);
@@ -492,7 +498,7 @@ TEST(SettingsWriteCrash, AKilledWriterLeavesAWholeLineThatTheNextRunReads) {
 }
 
 // A file made read-only is not replaced, and a writable one keeps its mode.
-TEST_F(SettingsTest, AReadOnlyFileIsRefusedAndAWrittenOneKeepsItsMode) {
+TEST_F(SettingsFileTest, AReadOnlyFileIsRefusedAndAWrittenOneKeepsItsMode) {
   namespace fs = std::filesystem;
   const fs::path file = dir.file(kTaxSettingsFile);
   dir.write(kTaxSettingsFile, kQuarterRate);

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -241,6 +243,81 @@ TEST_F(PostgresStoreTest, AnEmptiedFileGivesItsPagesBackAndGoesOnNumbering) {
   EXPECT_EQ(own.query("SELECT min(seq) > " + highest + " FROM " + table), "t");
   EXPECT_THAT(scan(sales), ElementsAre(make_record(kDuplicates, "S9", "after")));
   ASSERT_EQ(sales.close(), kOk);
+}
+
+// The settings lines live in the schema beside the data files, each its
+// text to the byte; a change is whole or not made at all.
+TEST_F(PostgresStoreTest, SettingsAreKeptBesideTheDataFilesAndChangedWholeOrNotAtAll) {
+  std::string line("\xff 0.0650 Y  N \x00\r\n", 18);
+  const auto read = [](Store& from) {
+    std::optional<std::string> text;
+    EXPECT_EQ(from.read_setting("MQINVTAS.DAT", text), kOk);
+    return text;
+  };
+  const auto kept = connect();
+  ASSERT_TRUE(kept->keeps_settings());
+  EXPECT_EQ(read(*kept), std::nullopt) << "no schema yet";
+  ASSERT_EQ(kept->change_setting("MQINVTAS.DAT", [&] { return std::optional(line); }), kOk);
+  EXPECT_EQ(read(*connect()), line) << "as another station reads it";
+  int asked = 0;
+  EXPECT_EQ(kept->change_setting("MQINVTAS.DAT",
+                                 [&] {
+                                   ++asked;
+                                   return std::optional<std::string>();
+                                 }),
+            kOk);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(read(*kept), line) << "nothing to keep leaves it as it is";
+
+  // A change that fails on the way leaves the line as it was, and no
+  // transaction behind.
+  EXPECT_THROW(kept->change_setting(
+                   "MQINVTAS.DAT",
+                   [&]() -> std::optional<std::string> { throw platform::Failure(platform::kDiskFull, "the change"); }),
+               platform::Failure);
+  EXPECT_EQ(read(*connect()), line);
+  line = " 0.0700 N  N \r\n";
+  ASSERT_EQ(kept->change_setting("MQINVTAS.DAT", [&] { return std::optional(line); }), kOk);
+  EXPECT_EQ(read(*connect()), line) << "the next change is a transaction of its own";
+
+  // Inside a transaction over the files the change is part of it.
+  Block& items = make_open("ITEMS.DAT", kUnique);
+  ASSERT_EQ(items.call(kBeginTransaction), kOk);
+  ASSERT_EQ(manager.change_setting("MQINVTAS.DAT", [] { return std::optional<std::string>("undone\r\n"); }), kOk);
+  std::optional<std::string> inside;
+  ASSERT_EQ(manager.read_setting("MQINVTAS.DAT", inside), kOk);
+  EXPECT_EQ(inside, "undone\r\n");
+  EXPECT_EQ(read(*connect()), line) << "not seen outside before the commit";
+  ASSERT_EQ(items.call(kAbortTransaction), kOk);
+  EXPECT_EQ(read(*connect()), line);
+
+  // A backup writes the settings as files beside the copies.
+  const TempDir backup;
+  ASSERT_EQ(manager.back_up(backup.path()), kOk);
+  EXPECT_EQ(platform::DirectoryFiles(backup.path()).read("MQINVTAS.DAT").bytes, line);
+  EXPECT_EQ(platform::DirectoryFiles(backup.path()).read("MQINVPCT.DAT").failure, platform::kFileNotFound);
+}
+
+// Another station that holds the files holds the settings too: a change
+// waits while the watcher says so, then gives up naming the setting.
+TEST_F(PostgresStoreTest, ASettingHeldPastTheWaitIsNotChanged) {
+  Block& items = make_open("ITEMS.DAT", kUnique);
+  const auto station = connect();
+  ASSERT_EQ(station->change_setting("MQINVPCT.DAT", [] { return std::optional<std::string>("before\r\n"); }), kOk);
+  ASSERT_EQ(items.call(kBeginTransaction), kOk);
+  struct GiveUp final : LockWaits {
+    bool keep_waiting(std::chrono::milliseconds waited) override { return waited < std::chrono::milliseconds(100); }
+    void wait_over() override {}
+  } give_up;
+  station->watch_lock_waits(give_up);
+  EXPECT_EQ(station->change_setting("MQINVPCT.DAT", [] { return std::optional<std::string>("after\r\n"); }),
+            kFileLocked);
+  EXPECT_EQ(station->last_failure().code(), platform::kAccessDenied);
+  EXPECT_EQ(station->last_failure().detail(), "MQINVPCT.DAT: held by another station past the wait");
+  ASSERT_EQ(items.call(kEndTransaction), kOk);
+  std::optional<std::string> text;
+  ASSERT_EQ(station->read_setting("MQINVPCT.DAT", text), kOk);
+  EXPECT_EQ(text, "before\r\n");
 }
 
 TEST_F(PostgresStoreTest, ServerThatGoesAwayIsAFailureAndLeavesNoHalfTransaction) {

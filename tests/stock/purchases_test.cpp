@@ -254,7 +254,7 @@ TEST(PurchaseChanges, OnlyYDeletesAfterTheQuestion) {
   }
 }
 
-TEST(PurchasesSettings, TheSettingsFileIsWrittenOnlyWhenTheFlagChanges) {
+TEST(SettingsFileOfPurchases, IsWrittenOnlyWhenTheFlagChanges) {
   struct Case {
     const char* name;
     char flag;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/program.h"
+#include "data/settings.h"
 #include "recman/record_manager.h"
 
 namespace inv::test {
@@ -79,23 +80,6 @@ WorkDir::~WorkDir() {
   fs::remove_all(path_, ignored);
 }
 
-bool WorkDir::exists(std::string_view name) const { return fs::exists(file(name)); }
-
-void WorkDir::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file(name));
-}
-
-std::string WorkDir::read(std::string_view name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void WorkDir::remove(std::string_view name) const { fs::remove(file(name)); }
-
 namespace {
 
 // A text as an SQL string literal.
@@ -104,6 +88,55 @@ std::string literal(std::string_view text) {
   for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   return quoted + "'";
 }
+
+}  // namespace
+
+bool WorkDir::kept_with_data(std::string_view name) const {
+  return store_->on_database() && (name == data::kTaxSettingsFile || name == data::kPriceFactorFile);
+}
+
+std::optional<std::string> WorkDir::setting(std::string_view name) const {
+  std::optional<std::string> text;
+  if (connect()->read_setting(std::string(name), text) != recman::kOk) {
+    throw std::runtime_error("cannot read the setting " + std::string(name));
+  }
+  return text;
+}
+
+bool WorkDir::exists(std::string_view name) const {
+  return kept_with_data(name) ? setting(name).has_value() : fs::exists(file(name));
+}
+
+void WorkDir::write(std::string_view name, std::string_view bytes) const {
+  if (kept_with_data(name)) {
+    const std::string text(bytes);
+    if (connect()->change_setting(std::string(name), [&] { return std::optional(text); }) != recman::kOk) {
+      throw std::runtime_error("cannot write the setting " + std::string(name));
+    }
+    return;
+  }
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file(name));
+}
+
+std::string WorkDir::read(std::string_view name) const {
+  if (kept_with_data(name)) return setting(name).value_or("");
+  std::ifstream in(file(name), std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void WorkDir::remove(std::string_view name) const {
+  if (kept_with_data(name)) {
+    if (exists(name)) store_->schema().execute("DELETE FROM settings WHERE name = " + literal(name));
+    return;
+  }
+  fs::remove(file(name));
+}
+
+namespace {
 
 // The table that holds a data file's records on the database.
 std::string table_of(const TestSchema& schema, const std::string& file_name) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class WorkDir {
   std::unique_ptr<recman::Store> connect() const { return store_->connect(); }
   const TestStore& store() const { return *store_; }
   std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // By the names of the settings files these reach the business's
+  // settings wherever the store keeps them: on the database, beside the
+  // data files.
   bool exists(std::string_view name) const;
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
@@ -68,6 +72,10 @@ class WorkDir {
   void copy_data_from(const WorkDir& other) const;
 
  private:
+  // True for a settings file's name where the store keeps the settings.
+  bool kept_with_data(std::string_view name) const;
+  std::optional<std::string> setting(std::string_view name) const;
+
   std::string path_;
   std::unique_ptr<platform::DirectoryFiles> files_;
   std::unique_ptr<TestStore> store_;

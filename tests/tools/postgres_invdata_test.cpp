@@ -1,6 +1,6 @@
 // The data-file utility on the database: the same answers as on the files,
-// and migrate, which copies a directory's data files into the database and
-// back. These run in the runs on the database alone.
+// and migrate, which copies a directory's data and settings files into the
+// database and back. These run in the runs on the database alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,14 +120,27 @@ TEST_F(PostgresInvdata, MigrateCopiesEveryRecordBothWaysIntoEmptyFilesOnly) {
   const std::string shop = dir("shop"), back = dir("back");
   ASSERT_EQ(on_files("generate " + shop + " 500").status, 0);
   const std::string original = dumps(shop, false);
+  // The settings files, to the byte; the price factors the database has
+  // already are replaced.
+  const std::string tax = " 0.0650 Y  N \r\n\r\nkept too\r\n", factors = " 1.2500  0.7500\r\n";
+  platform::DirectoryFiles(shop).replace("MQINVTAS.DAT", tax);
+  platform::DirectoryFiles(shop).replace("MQINVPCT.DAT", factors);
+  ASSERT_EQ(database_.connect()->change_setting("MQINVPCT.DAT", [] { return std::optional<std::string>("old"); }),
+            recman::kOk);
 
   Outcome run = on_database("migrate " + shop);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "MQINVMAS.DAT: 500 records copied\nMQINVSAL.DAT: 50 records copied\nMQINVPUR.DAT: 50 records copied\n"
-            "MQINVSPL.DAT: 6 records copied\nMQINVLED.DAT: 0 records copied\n");
+            "MQINVSPL.DAT: 6 records copied\nMQINVLED.DAT: 0 records copied\nMQINVTAS.DAT: copied\n"
+            "MQINVPCT.DAT: copied\n");
   EXPECT_EQ(dumps(shop, true), original);
   EXPECT_EQ(on_database("check " + shop).status, 0);
+  std::optional<std::string> kept;
+  ASSERT_EQ(database_.connect()->read_setting("MQINVTAS.DAT", kept), recman::kOk);
+  EXPECT_EQ(kept, tax);
+  ASSERT_EQ(database_.connect()->read_setting("MQINVPCT.DAT", kept), recman::kOk);
+  EXPECT_EQ(kept, factors);
 
   // Nothing is merged into files that hold records, either way.
   run = on_database("migrate " + shop);
@@ -141,6 +155,8 @@ TEST_F(PostgresInvdata, MigrateCopiesEveryRecordBothWaysIntoEmptyFilesOnly) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dumps(back, false), original);
   EXPECT_EQ(on_files("check " + back).status, 0);
+  EXPECT_EQ(read_file(back + "/MQINVTAS.DAT"), tax);
+  EXPECT_EQ(read_file(back + "/MQINVPCT.DAT"), factors);
 }
 
 TEST_F(PostgresInvdata, MigrateThatFailsHalfWayCopiesNothing) {
@@ -152,11 +168,16 @@ TEST_F(PostgresInvdata, MigrateThatFailsHalfWayCopiesNothing) {
   ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET data = x'00' WHERE seq = 10", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 
+  platform::DirectoryFiles(shop).replace("MQINVTAS.DAT", " 0.0650 Y  N \r\n");
+
   const Outcome run = on_database("migrate " + shop);
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr("MQINVSAL.DAT: reading stopped"));
   const std::string empty = "MQINVMAS.DAT\nMQINVSAL.DAT\nMQINVPUR.DAT\nMQINVSPL.DAT\nMQINVLED.DAT\n";
   EXPECT_EQ(dumps(shop, true), empty) << "the items copied before the damaged sale were kept";
+  std::optional<std::string> setting;
+  ASSERT_EQ(database_.connect()->read_setting("MQINVTAS.DAT", setting), recman::kOk);
+  EXPECT_EQ(setting, std::nullopt);
 }
 
 TEST_F(PostgresInvdata, MigrateNeedsADatabase) {

@@ -1,6 +1,8 @@
-// invdata migrate DIR: copies the data files of a working directory into the
-// database that INVENTORY_DATABASE names (the schema of INVENTORY_SCHEMA);
-// invdata migrate --to DIR copies the database's back into files in DIR.
+// invdata migrate DIR: copies the data files and the settings files of a
+// working directory into the database that INVENTORY_DATABASE names (the
+// schema of INVENTORY_SCHEMA); invdata migrate --to DIR copies the
+// database's back into files in DIR. A setting copied replaces the one
+// there; one the source lacks is left as it is.
 //
 // The files copied into (and the directory) are made when they are missing and must hold no
 // records: nothing is merged. Every record is copied with its bytes as they
@@ -9,12 +11,15 @@
 // write lock holds every station still: all of it arrives, or none.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
 #include "data/data_files.h"
+#include "data/settings.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "progress_line.h"
@@ -24,6 +29,8 @@
 
 namespace inv::invdata {
 namespace {
+
+constexpr const char* kSettings[] = {data::kTaxSettingsFile, data::kPriceFactorFile};
 
 std::vector<data::DataFile*> files_of(data::DataFiles& calls) {
   return {&calls.items, &calls.sales, &calls.purchases, &calls.suppliers, &calls.ledger};
@@ -37,9 +44,11 @@ void check_status(recman::Status status, const std::string& what) {
 // The copy from one store to another, with the files of both open.
 class Migration {
  public:
+  // `directory`: the working directory's files, where the side on the files
+  // keeps its settings.
   Migration(std::unique_ptr<recman::Store> from, std::unique_ptr<recman::Store> to, std::string source,
-            std::string target)
-      : source_(std::move(source)), target_(std::move(target)) {
+            std::string target, platform::FileSystem& directory)
+      : source_(std::move(source)), target_(std::move(target)), directory_(directory) {
     for (const data::CreatedFile& created : data::create_data_files(*to)) {
       if (created.status != recman::kOk && created.status != recman::kFileExists) {
         throw std::runtime_error(target_ + ": " + created.name + " cannot be made (status " +
@@ -99,13 +108,47 @@ class Migration {
       if (status != recman::kEndOfFile) check_status(status, source_ + ": " + in.name + ": reading stopped");
       lines.push_back(in.name + ": " + std::to_string(copied) + (copied == 1 ? " record" : " records") + " copied");
     }
+    // Into the database inside the copy's transaction; into files once it
+    // has committed, as the settings files are not part of it.
+    std::vector<std::pair<const char*, std::string>> settings;
+    for (const char* name : kSettings) {
+      if (std::optional<std::string> text = read_setting(*from_manager_, name)) settings.emplace_back(name, *text);
+    }
+    if (to_manager_->keeps_settings()) copy_settings(settings);
     check_status(to_->end_transaction(), target_ + ": the copy did not commit");
     from_->end_transaction();
+    if (!to_manager_->keeps_settings()) copy_settings(settings);
     for (const std::string& line : lines) out << line << "\n";
+    for (const auto& [name, text] : settings) out << name << ": copied\n";
   }
 
  private:
+  std::optional<std::string> read_setting(recman::RecordManager& manager, const char* name) {
+    if (!manager.keeps_settings()) {
+      const platform::FileRead read = directory_.read(name);
+      if (read.failure == platform::kFileNotFound) return std::nullopt;
+      if (read.failure != platform::kNone) throw platform::Failure(read.failure, read.reason);
+      return read.bytes;
+    }
+    std::optional<std::string> text;
+    check_status(manager.read_setting(name, text), source_ + ": " + name + " cannot be read");
+    return text;
+  }
+  void copy_settings(const std::vector<std::pair<const char*, std::string>>& settings) {
+    for (const auto& setting : settings) {
+      const std::string name = setting.first;
+      const std::string& text = setting.second;
+      if (!to_manager_->keeps_settings()) {
+        directory_.replace(name, text);
+        continue;
+      }
+      check_status(to_manager_->change_setting(name, [&text] { return std::optional(text); }),
+                   target_ + ": " + name + " cannot be written");
+    }
+  }
+
   std::string source_, target_;
+  platform::FileSystem& directory_;
   std::unique_ptr<recman::RecordManager> from_manager_, to_manager_;
   std::unique_ptr<data::DataFiles> from_, to_;
   std::vector<data::DataFile*> opened_from_, opened_to_;
@@ -132,9 +175,9 @@ int migrate_command(const Arguments& arguments) {
     if (to_directory) std::filesystem::create_directories(directory);
     auto files_store = recman::make_sqlite_store(files);
     auto database_store = recman::make_postgres_store(*server);
-    Migration migration = to_directory
-                              ? Migration(std::move(database_store), std::move(files_store), database, directory)
-                              : Migration(std::move(files_store), std::move(database_store), directory, database);
+    Migration migration =
+        to_directory ? Migration(std::move(database_store), std::move(files_store), database, directory, files)
+                     : Migration(std::move(files_store), std::move(database_store), directory, database, files);
     migration.run(std::cout);
     return 0;
   } catch (const platform::Failure& failure) {
