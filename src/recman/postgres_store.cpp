@@ -12,6 +12,7 @@
 #include "recman/check.h"
 #include "recman/postgres_support.h"
 #include "recman/sqlite_store.h"
+#include "recman/text_search.h"
 
 namespace inv::recman {
 namespace {
@@ -91,6 +92,8 @@ class PostgresFile final : public StoredFile {
   Status count(std::int64_t& records) override;
   Status count(Bytes low, Bytes high, std::int64_t& records) override;
   Status give_back_free_pages() override;
+  Status search(const Search& search, RowSink& sink) override;
+  Status index_text(int offset, int length, const IndexProgress& progress) override;
 
   const std::string& name() const { return name_; }
   const std::string& table() const { return table_; }
@@ -120,6 +123,8 @@ class PostgresFile final : public StoredFile {
 };
 
 class PostgresStore final : public Store {
+  friend class PostgresFile;
+
  public:
   explicit PostgresStore(ServerLocation location)
       : location_(std::move(location)), lock_key_(lock_key_of(location_.schema)) {}
@@ -177,6 +182,12 @@ class PostgresStore final : public Store {
   // the table of the files' definitions, or of the settings, when missing.
   void make_schema();
   void make_settings_table();
+  // Inside a transaction: gives a records table its text column, filled
+  // from its records, and the trigram index over it where the server has
+  // pg_trgm.
+  // Told of every record given its text, when there is `progress`.
+  void add_text_column(const std::string& table, const std::string& index, const FileDefinition& definition,
+                       const std::string& about, const IndexProgress& progress = {});
   // Writes the settings kept into `directory` as files, from the snapshot of
   // the reader's transaction.
   void copy_settings(PGconn* reader, const std::string& directory);
@@ -205,6 +216,7 @@ std::string PostgresFile::sql_of(StatementKind kind) const {
   const bool duplicates = definition_.duplicates;
   const std::string select = "SELECT seq, key, data FROM " + table_;
   const std::string order = duplicates ? " ORDER BY key, seq" : " ORDER BY key";
+  const std::string set_data = definition_.text_length > 0 ? "data = $2, text = $3" : "data = $2";
   switch (kind) {
     case kFindFirst: return select + order + " LIMIT 1";
     case kFindEqual: return select + " WHERE key = $1" + order + " LIMIT 1";
@@ -221,17 +233,20 @@ std::string PostgresFile::sql_of(StatementKind kind) const {
     // A refused duplicate would end the whole transaction as an error.
     case kInsertRecord:
     case kInsertAlone: {
-      const std::string insert = "INSERT INTO " + table_ + "(key, data) " +
-                                 (kind == kInsertAlone ? "SELECT $1, $2 FROM lock WHERE got" : "VALUES ($1, $2)") +
-                                 (duplicates ? "" : " ON CONFLICT DO NOTHING") + " RETURNING seq";
+      const bool text = definition_.text_length > 0;
+      const std::string values = text ? "$1, $2, $3" : "$1, $2";
+      const std::string insert =
+          "INSERT INTO " + table_ + (text ? "(key, data, text) " : "(key, data) ") +
+          (kind == kInsertAlone ? "SELECT " + values + " FROM lock WHERE got" : "VALUES (" + values + ")") +
+          (duplicates ? "" : " ON CONFLICT DO NOTHING") + " RETURNING seq";
       return kind == kInsertAlone ? alone(insert, "SELECT seq FROM written")
                                   : "WITH written AS (" + insert + ") SELECT true, (SELECT seq FROM written)";
     }
     case kUpdateRecord:
-      return "WITH written AS (UPDATE " + table_ +
-             " SET data = $2 WHERE seq = $1 RETURNING 1) SELECT true, (SELECT count(*) FROM written)";
+      return "WITH written AS (UPDATE " + table_ + " SET " + set_data +
+             " WHERE seq = $1 RETURNING 1) SELECT true, (SELECT count(*) FROM written)";
     case kUpdateAlone:
-      return alone("UPDATE " + table_ + " SET data = $2 FROM lock WHERE got AND seq = $1 RETURNING 1",
+      return alone("UPDATE " + table_ + " SET " + set_data + " FROM lock WHERE got AND seq = $1 RETURNING 1",
                    "SELECT count(*) FROM written");
     case kRemoveRecord:
       return "WITH written AS (DELETE FROM " + table_ +
@@ -305,6 +320,8 @@ Status PostgresFile::read(std::int64_t seq, RowSink& sink) {
 Status PostgresFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
   pg::Parameters parameters;
   parameters.bytes(key).bytes(record);
+  const std::string text = indexed_text(definition_, record);
+  if (definition_.text_length > 0) parameters.text(text);
   std::int64_t inserted = 0;
   if (!write(kInsertRecord, parameters, inserted)) return kFileLocked;
   if (inserted == 0) return kDuplicateKey;
@@ -315,6 +332,8 @@ Status PostgresFile::insert(Bytes key, Bytes record, std::int64_t& seq) {
 Status PostgresFile::update(std::int64_t seq, Bytes record) {
   pg::Parameters parameters;
   parameters.integer(seq).bytes(record);
+  const std::string text = indexed_text(definition_, record);
+  if (definition_.text_length > 0) parameters.text(text);
   std::int64_t changed = 0;
   if (!write(kUpdateRecord, parameters, changed)) return kFileLocked;
   return changed == 0 ? kNoCurrentRecord : kOk;
@@ -347,6 +366,123 @@ Status PostgresFile::give_back_free_pages() {
   // go on reading and writing the file meanwhile.
   store_.run("VACUUM " + table_, {}, name_);
   return kOk;
+}
+
+Status PostgresFile::search(const Search& search, RowSink& sink) {
+  const std::vector<std::string> words = fold_words(search.words);
+  if (!words.empty() && definition_.text_length == 0) return kInvalidOperation;
+  pg::Parameters parameters;
+  std::string where;
+  if (!search.from.empty() || !search.backward) {
+    parameters.bytes(search.from);
+    where = std::string(" WHERE key ") + (search.backward ? (search.after ? "<" : "<=") : (search.after ? ">" : ">=")) +
+            " $1";
+  }
+  // Each word anywhere in the folded text, found through the trigram index
+  // where there is one; a word's own % _ and \ stand for themselves.
+  std::vector<std::string> patterns;
+  patterns.reserve(words.size());
+  for (const std::string& word : words) {
+    std::string pattern = "%";
+    for (char c : word) {
+      if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+      pattern += c;
+    }
+    patterns.push_back(pattern + "%");
+  }
+  for (const std::string& pattern : patterns) {
+    parameters.text(pattern);
+    where += (where.empty() ? " WHERE" : " AND") + std::string(" text LIKE $") + std::to_string(parameters.count());
+  }
+  const bool duplicates = definition_.duplicates;
+  const std::string order = search.backward ? (duplicates ? " ORDER BY key DESC, seq DESC" : " ORDER BY key DESC")
+                                            : (duplicates ? " ORDER BY key, seq" : " ORDER BY key");
+  parameters.integer(static_cast<std::int64_t>(std::min<std::size_t>(search.limit, INT64_MAX)));
+  const pg::Result rows = store_.run(
+      "SELECT seq, key, data FROM " + table_ + where + order + " LIMIT $" + std::to_string(parameters.count()),
+      parameters, name_);
+  deliver(rows.get(), sink);
+  return kOk;
+}
+
+Status PostgresFile::index_text(int offset, int length, const IndexProgress& progress) {
+  FileDefinition wanted = definition_;
+  wanted.text_offset = offset;
+  wanted.text_length = length;
+  if (length < 1 || !sound_definition(wanted)) return kInvalidOperation;
+  if (definition_.text_length > 0) {
+    return definition_.text_offset == offset && definition_.text_length == length ? kOk : kInvalidOperation;
+  }
+  if (store_.in_transaction()) return kTransactionError;
+  if (const Status begun = store_.begin(); begun != kOk) return begun;
+  // Another station may have built it since this one opened the file.
+  pg::Parameters file;
+  file.integer(id_);
+  const pg::Result now = store_.run(
+      "SELECT text_offset::bigint, text_length::bigint FROM " + store_.schema() + ".files WHERE id = $1", file, name_);
+  if (PQntuples(now.get()) == 0) {
+    store_.roll_back();
+    return kNotADataFile;
+  }
+  if (pg::integer_at(now.get(), 0, 1) == 0) {
+    store_.add_text_column(table_, "records_" + std::to_string(id_) + "_text", wanted, name_, progress);
+    pg::Parameters stretch;
+    stretch.integer(offset).integer(length).integer(id_);
+    store_.run("UPDATE " + store_.schema() + ".files SET text_offset = $1, text_length = $2 WHERE id = $3", stretch,
+               name_);
+  } else if (pg::integer_at(now.get(), 0, 0) != offset || pg::integer_at(now.get(), 0, 1) != length) {
+    store_.roll_back();
+    return kInvalidOperation;
+  }
+  store_.commit();
+  definition_ = wanted;
+  // The writes name the text column from now on.
+  prepared_.fill({});
+  return kOk;
+}
+
+void PostgresStore::add_text_column(const std::string& table, const std::string& index,
+                                    const FileDefinition& definition, const std::string& about,
+                                    const IndexProgress& progress) {
+  run("ALTER TABLE " + table + " ADD COLUMN text text NOT NULL DEFAULT ''", {}, about);
+  constexpr std::int64_t kBatch = 10'000;
+  const std::int64_t total = progress ? pg::integer_at(run("SELECT count(*) FROM " + table, {}, about).get(), 0, 0) : 0;
+  std::int64_t done = 0;
+  for (std::int64_t after = 0;;) {
+    pg::Parameters batch;
+    batch.integer(after).integer(kBatch);
+    const pg::Result rows =
+        run("SELECT seq, data FROM " + table + " WHERE seq > $1 ORDER BY seq LIMIT $2", batch, about);
+    const int count = PQntuples(rows.get());
+    for (int row = 0; row < count; ++row) {
+      after = pg::integer_at(rows.get(), row, 0);
+      if (progress) progress(++done, total);
+      const Bytes data = pg::bytes_at(rows.get(), row, 1);
+      // A damaged record cannot be indexed; invdata check reports it.
+      if (data.size() != static_cast<std::size_t>(definition.record_length)) continue;
+      const std::string text = indexed_text(definition, data);
+      pg::Parameters record;
+      record.integer(after).text(text);
+      run("UPDATE " + table + " SET text = $2 WHERE seq = $1", record, about);
+    }
+    if (count < kBatch) break;
+  }
+  // The trigram operator class lives in the schema pg_trgm was made in; a
+  // server without it searches by reading the texts.
+  run("SAVEPOINT trigrams", {}, about);
+  pg::Result made(PQexec(connection(), "CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public"));
+  if (!pg::succeeded(made.get())) {
+    run("ROLLBACK TO SAVEPOINT trigrams", {}, about);
+  }
+  run("RELEASE SAVEPOINT trigrams", {}, about);
+  const pg::Result where =
+      run("SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace "
+          "WHERE e.extname = 'pg_trgm'",
+          {}, about);
+  if (PQntuples(where.get()) == 0) return;
+  run("CREATE INDEX " + pg::quoted(connection(), index) + " ON " + table + " USING gin (text " +
+          pg::quoted(connection(), pg::string_at(where.get(), 0, 0)) + ".gin_trgm_ops)",
+      {}, about);
 }
 
 PGconn* PostgresStore::connection() {
@@ -439,7 +575,7 @@ Status PostgresStore::read_file(const std::string& name, std::unique_ptr<Postgre
       table +
       " AND i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL AND i.indnatts = 1 AND "
       "k.attname = 'key') "
-      "FROM " +
+      ", f.text_offset::bigint, f.text_length::bigint FROM " +
       quoted_schema + ".files f WHERE f.name = $1";
   pg::Parameters parameters;
   parameters.text(name).text(location_.schema);
@@ -459,11 +595,12 @@ Status PostgresStore::read_file(const std::string& name, std::unique_ptr<Postgre
   definition.key_offset = static_cast<int>(pg::integer_at(row, 0, 2));
   definition.key_length = static_cast<int>(pg::integer_at(row, 0, 3));
   definition.duplicates = pg::boolean_at(row, 0, 4);
-  const auto columns = pg::bytes_at(row, 0, 6);
-  if (!sound_definition(definition) ||
-      std::string_view(reinterpret_cast<const char*>(columns.data()), columns.size()) !=
-          "seq bigint,key bytea,data bytea" ||
-      !pg::boolean_at(row, 0, 7)) {
+  if (!in_range(8, 0, kLongestRecord) || !in_range(9, 0, kLongestRecord)) return kNotADataFile;
+  definition.text_offset = static_cast<int>(pg::integer_at(row, 0, 8));
+  definition.text_length = static_cast<int>(pg::integer_at(row, 0, 9));
+  const std::string_view shape =
+      definition.text_length > 0 ? "seq bigint,key bytea,data bytea,text text" : "seq bigint,key bytea,data bytea";
+  if (!sound_definition(definition) || pg::string_at(row, 0, 6) != shape || !pg::boolean_at(row, 0, 7)) {
     return kNotADataFile;
   }
   const std::int64_t id = pg::integer_at(row, 0, 0);
@@ -583,7 +720,8 @@ Status PostgresStore::create(const std::string& path, const FileDefinition& defi
     run("CREATE TABLE " + quoted_schema +
             ".files(name text PRIMARY KEY, id integer GENERATED ALWAYS AS IDENTITY UNIQUE, "
             "record_length integer NOT NULL, key_offset integer NOT NULL, key_length integer NOT NULL, "
-            "duplicates boolean NOT NULL, format_version integer NOT NULL)",
+            "duplicates boolean NOT NULL, format_version integer NOT NULL, text_offset integer NOT NULL, "
+            "text_length integer NOT NULL)",
         none, "database");
   }
   pg::Parameters parameters;
@@ -592,11 +730,14 @@ Status PostgresStore::create(const std::string& path, const FileDefinition& defi
       .integer(definition.key_offset)
       .integer(definition.key_length)
       .integer(definition.duplicates ? 1 : 0)
-      .integer(kFormatVersion);
+      .integer(kFormatVersion)
+      .integer(definition.text_offset)
+      .integer(definition.text_length);
   const pg::Result added =
       run("INSERT INTO " + quoted_schema +
-              ".files(name, record_length, key_offset, key_length, duplicates, format_version) "
-              "VALUES ($1, $2, $3, $4, $5 <> 0, $6) ON CONFLICT (name) DO NOTHING RETURNING id::bigint",
+              ".files(name, record_length, key_offset, key_length, duplicates, format_version, text_offset, "
+              "text_length) VALUES ($1, $2, $3, $4, $5 <> 0, $6, $7, $8) ON CONFLICT (name) DO NOTHING "
+              "RETURNING id::bigint",
           parameters, name);
   if (PQntuples(added.get()) == 0) {
     roll_back();
@@ -610,6 +751,7 @@ Status PostgresStore::create(const std::string& path, const FileDefinition& defi
   run(std::string(definition.duplicates ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + pg::quoted(raw, table + "_key") +
           " ON " + qualified + (definition.duplicates ? "(key, seq)" : "(key)"),
       none, name);
+  if (definition.text_length > 0) add_text_column(qualified, table + "_text", definition, name);
   commit();
   return kOk;
 }

@@ -89,6 +89,7 @@ void fill(Block& file) {
 
 class TextIndexTest : public RecmanTest {
  protected:
+  using RecmanTest::RecmanTest;
   // A file made before text indexes existed, holding the records of kRows.
   void make_old_file(const std::string& name) {
     make(name, kPlain);
@@ -128,7 +129,15 @@ const WordsCase kWordsCases[] = {
     {"BeyondTheIndexedBytes", {"BOLTS"}, {}},
 };
 
-class FindWordsTest : public TextIndexTest, public ::testing::WithParamInterface<WordsCase> {};
+class FindWordsTest : public TextIndexTest, public ::testing::WithParamInterface<WordsCase> {
+ protected:
+  using TextIndexTest::TextIndexTest;
+};
+// The same words on a file of the files that may not be changed.
+class SqliteFindWordsTest : public FindWordsTest {
+ protected:
+  SqliteFindWordsTest() : FindWordsTest(false) {}
+};
 
 TEST_P(FindWordsTest, FindsRecordsHoldingEveryWordInKeyOrder) {
   Block& file = make_open("TEXT.DAT", kText);
@@ -143,7 +152,7 @@ TEST_P(FindWordsTest, FindsRecordsHoldingEveryWordInKeyOrder) {
 
 // Without its index (a file made before it, that may not be changed) the
 // same words find the same records by reading them all.
-TEST_P(FindWordsTest, FindsTheSameWithoutTheIndex) {
+TEST_P(SqliteFindWordsTest, FindsTheSameWithoutTheIndex) {
   make_old_file("PLAIN.DAT");
   ASSERT_EQ(::chmod(dir.file("PLAIN.DAT").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
@@ -179,6 +188,8 @@ TEST_P(FindWordsTest, FindsTheSameWithoutTheIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, FindWordsTest, ::testing::ValuesIn(kWordsCases),
+                         [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Words, SqliteFindWordsTest, ::testing::ValuesIn(kWordsCases),
                          [](const auto& test) { return test.param.name; });
 
 // Pages walked forward and back give every record once, in order, whether
@@ -352,7 +363,7 @@ TEST_F(RecmanTest, FindSeesWhatAnotherStationChanged) {
   const Search screws = words({"SCREW"});
   ASSERT_THAT(found(file, screws), ElementsAre("A1", "B1", "B2"));
   const int code = run_in_child([&] {
-    RecordManager other(files);
+    RecordManager other(connect());
     Block station(other, kText);
     if (station.open("TEXT.DAT") != kOk) return 1;
     if (station.insert(make_record(kText, "A0", "SCREW EYE")) != kOk) return 2;
@@ -366,7 +377,7 @@ TEST_F(RecmanTest, FindSeesWhatAnotherStationChanged) {
 TEST_F(TextIndexTest, FileMadeBeforeTheIndexGetsItWhenAsked) {
   make_old_file("OLD.DAT");
   FileDefinition before;
-  ASSERT_EQ(read_definition(dir.file("OLD.DAT"), before), kOk);
+  ASSERT_EQ(connect()->read_definition("OLD.DAT", before), kOk);
   EXPECT_EQ(before.text_length, 0);
 
   Block& file = block(kText);
@@ -389,10 +400,10 @@ TEST_F(TextIndexTest, FileMadeBeforeTheIndexGetsItWhenAsked) {
   ASSERT_EQ(file.close(), kOk);
 
   FileDefinition after;
-  ASSERT_EQ(read_definition(dir.file("OLD.DAT"), after), kOk);
+  ASSERT_EQ(connect()->read_definition("OLD.DAT", after), kOk);
   EXPECT_EQ(after.text_offset, 5);
   EXPECT_EQ(after.text_length, 10);
-  const FileReport report = check_data_file(dir.file("OLD.DAT"));
+  const FileReport report = connect()->check("OLD.DAT");
   EXPECT_EQ(report.records, 10);
   EXPECT_THAT(report.faults, IsEmpty());
 }
@@ -423,7 +434,7 @@ TEST_F(RecmanTest, IndexTextRefusesWhatItCannotDo) {
   // Nothing of this gave the plain file an index.
   ASSERT_EQ(plain.close(), kOk);
   FileDefinition definition;
-  ASSERT_EQ(read_definition(dir.file("PLAIN.DAT"), definition), kOk);
+  ASSERT_EQ(connect()->read_definition("PLAIN.DAT", definition), kOk);
   EXPECT_EQ(definition.text_length, 0);
 }
 
@@ -442,7 +453,7 @@ TEST_F(RecmanTest, TwoStationsOpeningAnOldFileBuildOneIndex) {
   pid_t children[2];
   for (int n = 0; n < 2; ++n) {
     children[n] = start_child([&, n] {
-      RecordManager station(files);
+      RecordManager station(connect());
       Block file(station, kText);
       if (file.open("OLD.DAT") != kOk) return 1;
       ready[n].send();
@@ -457,12 +468,12 @@ TEST_F(RecmanTest, TwoStationsOpeningAnOldFileBuildOneIndex) {
   go.send();
   go.send();
   for (pid_t child : children) EXPECT_EQ(wait_child(child), 0);
-  const FileReport report = check_data_file(dir.file("OLD.DAT"));
+  const FileReport report = connect()->check("OLD.DAT");
   EXPECT_EQ(report.definition.text_length, 10);
   EXPECT_THAT(report.faults, IsEmpty());
 }
 
-TEST_F(RecmanTest, CheckFindsAnIndexThatDiffersFromTheRecords) {
+TEST_F(SqliteFileTest, CheckFindsAnIndexThatDiffersFromTheRecords) {
   const auto fill_file = [&](const std::string& name) {
     Block& file = make_open(name, kText);
     fill(file);
@@ -495,7 +506,7 @@ TEST_F(RecmanTest, CheckFindsAnIndexThatDiffersFromTheRecords) {
   }
 }
 
-TEST_F(RecmanTest, OpenRefusesAnIndexOfAnotherShape) {
+TEST_F(SqliteFileTest, OpenRefusesAnIndexOfAnotherShape) {
   const struct {
     const char* name;
     const char* sql;
