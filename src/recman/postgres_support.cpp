@@ -86,11 +86,17 @@ platform::FailureCode failure_code_of(PGconn* connection, const PGresult* result
 std::string reason_of(PGconn* connection, const PGresult* result) {
   const char* message = result != nullptr ? PQresultErrorMessage(result) : "";
   if (message == nullptr || *message == 0) message = PQerrorMessage(connection);
-  std::string reason = message != nullptr ? message : "";
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  for (char& c : reason) {
-    if (c == '\n') c = ' ';
+  // libpq's lines and the tabs that indent them, as single blanks.
+  std::string reason;
+  for (const char* c = message != nullptr ? message : ""; *c != 0; ++c) {
+    const bool blank = *c == '\n' || *c == '\t' || *c == ' ';
+    if (!blank) {
+      reason += *c;
+    } else if (!reason.empty() && reason.back() != ' ') {
+      reason += ' ';
+    }
   }
+  if (!reason.empty() && reason.back() == ' ') reason.pop_back();
   return reason.empty() ? "the database server did not answer" : reason;
 }
 
