@@ -112,6 +112,9 @@ TestStore::TestStore(platform::FileSystem& files, bool on_database) : files_(fil
   if (on_database) schema_ = std::make_unique<TestSchema>();
 }
 
+TestStore::TestStore(platform::FileSystem& files, const TestStore& same_data)
+    : files_(files), schema_(same_data.schema_) {}
+
 std::optional<recman::ServerLocation> TestStore::server() const {
   if (!schema_) return std::nullopt;
   return schema_->location();

@@ -67,6 +67,9 @@ class TestDatabase {
 class TestStore {
  public:
   explicit TestStore(platform::FileSystem& files, bool on_database = tests_run_on_database());
+  // Another station's: the same data files (on the database, the same
+  // schema) reached from its own directory.
+  TestStore(platform::FileSystem& files, const TestStore& same_data);
 
   bool on_database() const { return schema_ != nullptr; }
   // The schema; only on the database.
@@ -88,7 +91,7 @@ class TestStore {
 
  private:
   platform::FileSystem& files_;
-  std::unique_ptr<TestSchema> schema_;
+  std::shared_ptr<TestSchema> schema_;
 };
 
 }  // namespace inv::test

@@ -89,14 +89,21 @@ namespace {
 // The records of a data file by its name, wherever they are kept.
 using RecordsOf = std::function<std::vector<std::string>(const std::string& file_name)>;
 
-void expect_ledger_agrees_with(const std::vector<data::LedgerRecord>& ledger, const RecordsOf& records_of, int scale) {
+void expect_ledger_agrees_with(const std::vector<data::LedgerRecord>& ledger, const RecordsOf& records_of, int scale,
+                               const OtherEntries& other_entries) {
   const int purchases = kRunPurchases * scale, sales = kRunSales * scale;
   std::multiset<std::string> entered, waiting;
   std::map<std::string, std::string> last_after;
+  OtherEntries others;
   for (const data::LedgerRecord& entry : ledger) {
-    entered.insert(trimmed(entry.reference));
+    if (other_entries.contains(trimmed(entry.kind))) {
+      ++others[trimmed(entry.kind)];
+    } else {
+      entered.insert(trimmed(entry.reference));
+    }
     last_after[entry.item_no] = item_bytes(entry.after);
   }
+  for (const auto& [kind, count] : other_entries) EXPECT_EQ(others[kind], count) << kind << " entries";
   for (const std::string& bytes : records_of("MQINVPUR.DAT")) {
     waiting.insert(trimmed(data::decode<data::PurchaseRecord>(as_bytes(bytes)).reference));
   }
@@ -126,15 +133,14 @@ void expect_ledger_agrees_with(const std::vector<data::LedgerRecord>& ledger, co
 
 }  // namespace
 
-void expect_ledger_agrees(const WorkDir& dir, int scale) {
+void expect_ledger_agrees(const WorkDir& dir, int scale, const OtherEntries& other_entries) {
   expect_ledger_agrees_with(
-      ledger_entries(dir), [&](const std::string& name) { return read_raw_records(dir, name); }, scale);
+      ledger_entries(dir), [&](const std::string& name) { return read_raw_records(dir, name); }, scale, other_entries);
 }
 
 void expect_ledger_agrees(const std::string& directory, int scale) {
-  expect_ledger_agrees_with(
-      ledger_entries_at(directory), [&](const std::string& name) { return read_raw_records_at(directory, name); },
-      scale);
+  expect_ledger_agrees_with(ledger_entries_at(directory),
+                            [&](const std::string& name) { return read_raw_records_at(directory, name); }, scale, {});
 }
 
 }  // namespace inv::test

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "support/child_process.h"
 #include "support/scenario.h"
@@ -41,10 +43,15 @@ std::chrono::steady_clock::duration time_between_marks(const WorkDir& dir, const
 // Starts a child and kills it (SIGKILL) `delay` after its first mark.
 void kill_after(const WorkDir& dir, const ChildScript& script, std::chrono::steady_clock::duration delay);
 
+// How many entries of other kinds than the posting's the work made besides
+// it, by kind ("PRICE", "PERIOD RESET").
+using OtherEntries = std::map<std::string, int>;
+
 // Every transaction of fill_business is either still waiting or has exactly
-// one ledger entry, never both and never neither; and the last entry of
-// each item holds the item as it is.
-void expect_ledger_agrees(const WorkDir& dir, int scale = 1);
+// one ledger entry, never both and never neither; the ledger holds exactly
+// the other entries given besides; and the last entry of each item holds the
+// item as it is.
+void expect_ledger_agrees(const WorkDir& dir, int scale = 1, const OtherEntries& other_entries = {});
 void expect_ledger_agrees(const std::string& directory, int scale = 1);
 
 }  // namespace inv::test

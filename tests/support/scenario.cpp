@@ -51,6 +51,13 @@ struct DirectAccess {
 
 WorkDir::WorkDir() : WorkDir(Options{}) {}
 
+std::unique_ptr<WorkDir> WorkDir::station_of(const WorkDir& same_data) {
+  if (!same_data.store().on_database()) throw std::runtime_error("two directories share data files on a database only");
+  auto station = std::make_unique<WorkDir>(Options{.data_files = false, .screens = true, .settings = false});
+  station->store_ = std::make_unique<TestStore>(*station->files_, *same_data.store_);
+  return station;
+}
+
 WorkDir::WorkDir(Options options) {
   std::string pattern = (fs::temp_directory_path() / "inventory-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -38,6 +38,9 @@ class WorkDir {
   };
   WorkDir();
   explicit WorkDir(Options options);
+  // A second station's working directory on the database of another's:
+  // screens of its own, the data files and settings of `same_data`.
+  static std::unique_ptr<WorkDir> station_of(const WorkDir& same_data);
   ~WorkDir();
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
