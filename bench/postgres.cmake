@@ -9,3 +9,7 @@ add_dependencies(bench_server invdata)
 
 # A scan of the item master through the record manager.
 inventory_bench(bench_pg_scan postgres_scan_bench.cpp bench_server inv_recman inv_data)
+# Posting purchases and sales through the program, beside the same writes
+# sent with libpq one at a time and pipelined.
+inventory_bench(bench_pg_posting postgres_posting_bench.cpp bench_server inv_app)
+target_sources(bench_pg_posting PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/posting_rows.cpp)
