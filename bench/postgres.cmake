@@ -13,3 +13,6 @@ inventory_bench(bench_pg_scan postgres_scan_bench.cpp bench_server inv_recman in
 # sent with libpq one at a time and pipelined.
 inventory_bench(bench_pg_posting postgres_posting_bench.cpp bench_server inv_app)
 target_sources(bench_pg_posting PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/posting_rows.cpp)
+# The F1 list of items over 1,000,000 items: the item lookup beside the same
+# page read with libpq, and a search by two words.
+inventory_bench(bench_pg_lookup postgres_lookup_bench.cpp bench_server inv_app)
