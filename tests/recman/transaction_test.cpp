@@ -276,25 +276,31 @@ TEST_F(RecmanTest, LongWorkSeesAWaitingWriterAndLetsItIn) {
   ASSERT_EQ(items.call(kBeginTransaction), kOk);
   locked.send();
   // Each transaction holds the lock for a while; the next begins right
-  // after it unless someone waits. Without the turn a waiting writer gets in
-  // only by the chance of looking in the moment between, which takes a
-  // hundred transactions and more.
-  constexpr int kMostTransactions = 20;
-  int transactions = 0;
-  bool seen = false;
-  for (; transactions < kMostTransactions && !committed.ready(); ++transactions) {
-    ASSERT_EQ(items.insert(make_record(kUnique, "K" + std::to_string(transactions))), kOk);
+  // after it unless someone waits. However long the child takes to ask for
+  // the files (a loaded machine), the work sees it waiting; let in, it
+  // commits within a transaction or two. Without the turn a waiting writer
+  // gets in only by the chance of looking in the moment between, which
+  // takes a hundred transactions and more.
+  constexpr int kMostTurnsAfterSeen = 5;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int after_seen = -1;  // transactions since the child was seen waiting
+  for (int transaction = 0;
+       !committed.ready() && after_seen < kMostTurnsAfterSeen && std::chrono::steady_clock::now() < give_up;
+       ++transaction) {
+    ASSERT_EQ(items.insert(make_record(kUnique, "K" + std::to_string(transaction))), kOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(items.call(kEndTransaction), kOk);
-    if (manager.others_waiting()) {
-      seen = true;
+    if (after_seen >= 0) {
+      ++after_seen;
+    } else if (manager.others_waiting()) {
+      after_seen = 0;
       manager.let_others_in();
     }
     ASSERT_EQ(items.call(kBeginTransaction), kOk);
   }
   ASSERT_EQ(items.call(kEndTransaction), kOk);
-  EXPECT_TRUE(seen);
-  EXPECT_LT(transactions, kMostTransactions) << "the other writer did not get its turn";
+  EXPECT_GE(after_seen, 0) << "the waiting writer was never seen";
+  EXPECT_LT(after_seen, kMostTurnsAfterSeen) << "the other writer did not get its turn";
   EXPECT_TRUE(committed.wait());
   EXPECT_EQ(wait_child(child), 0);
   EXPECT_FALSE(manager.others_waiting());
