@@ -35,15 +35,22 @@ TEST(Backups, TakenWhileAStationPostsTheyRestoreToOneMomentOfTheBusiness) {
   const std::unique_ptr<ChildProcess> child = start_child(dir, script_processing);
   ASSERT_TRUE(child->wait_for_signal());  // the posting of purchases begins
   std::vector<std::string> backups;
-  for (int marks = 0; marks < 2 && backups.size() < 40;) {
+  const auto take_backup = [&] {
     const std::string backup = restores.file("backup" + std::to_string(backups.size()));
     const CommandOutcome run = run_invdata(dir, {"backup", dir.path(), backup});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "backup of " + dir.path() + " taken into " + backup + ", checked sound\n");
     backups.push_back(backup);
+  };
+  for (int marks = 0; marks < 2 && backups.size() < 40;) {
+    take_backup();
     while (marks < 2 && child->signal_given()) ++marks;
   }
   ASSERT_TRUE(child->succeeded()) << "status " << child->finish();
+  // And one of the business once posted: on a loaded machine a posting may
+  // end while the first backup is being checked, and the first and this one
+  // are still two moments.
+  take_backup();
 
   std::set<std::pair<std::size_t, std::size_t>> moments;  // purchases and sales waiting in each
   for (std::size_t n = 0; n < backups.size(); ++n) {
