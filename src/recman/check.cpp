@@ -97,10 +97,7 @@ void check_text_index(sqlite3* db, const FileDefinition& definition, RecordCheck
       if (row.type(4) != SQLITE_BLOB || !std::equal(key.begin(), key.end(), indexed_key.begin(), indexed_key.end())) {
         faults.fault(which + " is indexed under another key");
       }
-      const std::string text = indexed_text(definition, data);
-      if (row.type(2) != SQLITE_TEXT || row.text(2) != text) {
-        faults.fault(which + " is indexed as \"" + std::string(row.text(2)) + "\" where it holds \"" + text + "\"");
-      }
+      faults.indexed(row.integer(0), data, row.type(2) == SQLITE_TEXT ? row.text(2) : std::string_view());
     }
   }
   if (result != SQLITE_DONE) return fail("");
@@ -168,6 +165,15 @@ void RecordCheck::record(std::int64_t seq, std::span<const std::uint8_t> key, st
   if (!std::equal(key.begin(), key.end(), data.begin() + static_cast<std::ptrdiff_t>(key_offset))) {
     fault(which + "key differs from the record's bytes " + std::to_string(key_offset) + "-" +
           std::to_string(key_offset + key_length - 1));
+  }
+}
+
+void RecordCheck::indexed(std::int64_t seq, std::span<const std::uint8_t> data, std::string_view text) {
+  if (data.size() != static_cast<std::size_t>(report_.definition.record_length)) return;
+  const std::string held = indexed_text(report_.definition, data);
+  if (text != held) {
+    fault("text index: record " + std::to_string(seq) + " is indexed as \"" + std::string(text) +
+          "\" where it holds \"" + held + "\"");
   }
 }
 

@@ -38,6 +38,9 @@ class RecordCheck {
   // than bytes is a fault of its own.
   void record(std::int64_t seq, std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
               bool key_is_bytes = true, bool data_is_bytes = true);
+  // The text the store's index holds for a record, against the record's
+  // own; records of the wrong length are left to record().
+  void indexed(std::int64_t seq, std::span<const std::uint8_t> data, std::string_view text);
   // The last sequence number the store has handed out.
   void issued(std::int64_t seq);
   void fault(std::string fault);

@@ -796,7 +796,10 @@ FileReport PostgresStore::check(const std::string& path, const CheckProgress& pr
     total = pg::integer_at(run("SELECT count(*) FROM " + file->table(), {}, name).get(), 0, 0);
     progress("records", 0, total);
   }
-  const std::string batch = "SELECT seq, key, data FROM " + file->table() + " WHERE seq > $1 ORDER BY seq LIMIT $2";
+  // With the text the index holds for each record, where the file has one.
+  const bool indexed = report.definition.text_length > 0;
+  const std::string batch = std::string("SELECT seq, key, data") + (indexed ? ", text" : "") + " FROM " +
+                            file->table() + " WHERE seq > $1 ORDER BY seq LIMIT $2";
   for (std::int64_t after = 0;;) {
     pg::Parameters parameters;
     parameters.integer(after).integer(kBatch);
@@ -804,7 +807,9 @@ FileReport PostgresStore::check(const std::string& path, const CheckProgress& pr
     const int count = PQntuples(rows.get());
     for (int row = 0; row < count; ++row) {
       after = pg::integer_at(rows.get(), row, 0);
-      check.record(after, pg::bytes_at(rows.get(), row, 1), pg::bytes_at(rows.get(), row, 2));
+      const Bytes data = pg::bytes_at(rows.get(), row, 2);
+      check.record(after, pg::bytes_at(rows.get(), row, 1), data);
+      if (indexed) check.indexed(after, data, pg::string_at(rows.get(), row, 3));
     }
     if (progress) progress("records", report.records, total);
     if (count < kBatch) break;

@@ -180,6 +180,23 @@ TEST_F(PostgresInvdata, MigrateThatFailsHalfWayCopiesNothing) {
   EXPECT_EQ(setting, std::nullopt);
 }
 
+// The text the lists search by words is a column beside each record on the
+// database; check holds it against the record, as it holds the files' index.
+TEST_F(PostgresInvdata, CheckNamesARecordWhoseSearchTextDiffersFromIt) {
+  const std::string shop = dir("shop");
+  std::filesystem::create_directory(shop);
+  ASSERT_EQ(on_database("create " + shop).status, 0);
+  ASSERT_EQ(on_database("import " + shop + "/MQINVSPL.DAT " + INVENTORY_SOURCE_DIR + "/sample/suppliers.csv").status,
+            0);
+  ASSERT_EQ(on_database("check " + shop).status, 0);
+
+  const std::string id = database_.schema().query("SELECT id FROM files WHERE name = 'MQINVSPL.DAT'");
+  database_.schema().execute("UPDATE records_" + id + " SET text = 'OLD NAME' WHERE seq = 1");
+  const Outcome run = on_database("check " + shop);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.out, HasSubstr("text index: record 1 is indexed as \"OLD NAME\" where it holds \""));
+}
+
 TEST_F(PostgresInvdata, MigrateNeedsADatabase) {
   const Outcome run = on_files("migrate " + dir("shop"));
   EXPECT_EQ(run.status, 2);
