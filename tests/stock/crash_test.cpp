@@ -77,24 +77,30 @@ TEST(CrashSafety, PostingKilledAtAnyMomentAndRunAgainPostsEveryTransactionOnce) 
   EXPECT_EQ(read_raw_records(timed, "MQINVMAS.DAT"), expected);
 
   // Kill moments spread evenly over half as long again as the posting took
-  // alone: a run slower than the timed one (a loaded machine) still meets
-  // kills after its last commit, and the stages between keep theirs.
-  const int kTrials = 30;
+  // alone. Where a loaded machine makes the killed runs so much slower than
+  // the timed one that the kills miss a stage of the posting (before it,
+  // between its two commits, after it), another round spreads a few more
+  // over twice as long, and so on.
+  constexpr int kFirstRound = 30, kLaterRound = 10, kRounds = 4;
   std::set<std::pair<std::size_t, std::size_t>> left_waiting;
-  for (int trial = 0; trial < kTrials; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
-    WorkDir dir;
-    copy_business(original, dir);
-    kill_after(dir, script_processing,
-               std::chrono::duration_cast<Clock::duration>(posting * (1.5 * (trial + 0.5) / kTrials)));
+  double reach = 1.5;
+  for (int round = 0; round < kRounds && left_waiting.size() < 3; ++round, reach *= 2) {
+    const int trials = round == 0 ? kFirstRound : kLaterRound;
+    for (int trial = 0; trial < trials; ++trial) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", trial " + std::to_string(trial));
+      WorkDir dir;
+      copy_business(original, dir);
+      kill_after(dir, script_processing,
+                 std::chrono::duration_cast<Clock::duration>(posting * (reach * (trial + 0.5) / trials)));
 
-    left_waiting.insert({read_records<data::PurchaseRecord>(dir).size(), read_records<data::SaleRecord>(dir).size()});
-    expect_ledger_agrees(dir);
-    process_all(dir);
-    EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), expected);
-    EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
-    EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
-    expect_ledger_agrees(dir);
+      left_waiting.insert({read_records<data::PurchaseRecord>(dir).size(), read_records<data::SaleRecord>(dir).size()});
+      expect_ledger_agrees(dir);
+      process_all(dir);
+      EXPECT_EQ(read_raw_records(dir, "MQINVMAS.DAT"), expected);
+      EXPECT_TRUE(read_records<data::PurchaseRecord>(dir).empty());
+      EXPECT_TRUE(read_records<data::SaleRecord>(dir).empty());
+      expect_ledger_agrees(dir);
+    }
   }
   // The kills met the posting at different stages, not all before or after it.
   std::string stages;
